@@ -1,0 +1,36 @@
+// Plain files by number, as the BASIC runtime has them.
+//
+// Names are Windows-style: "\" separates folders and one trailing blank is
+// the end mark; both are translated at the file-system boundary.
+#pragma once
+
+#include <Pevra/B_String.h>
+
+#include <cstdint>
+#include <string>
+
+// Next free file number (1..255); error 67 style failures raise 52.
+short B_freefile();
+// Opens `name` under `number`. Mode texts: "BINARY |ACCESS |READ |WRITE |LOCK
+// |READ |WRITE" (exclusive), "BINARY |ACCESS |READ |WRITE", "R" (records of
+// recordLength bytes). A sharing conflict raises 70 at once.
+void B_open(const B_String& mode, short number, const B_String& name, long recordLength, bool create = true);
+// Position -1 = where the last transfer ended; otherwise a 1-based byte
+// position in binary mode or record number in "R" mode.
+void B_getk(short number, long position, long bytes, void* buffer);
+void B_putk(short number, long position, long bytes, const void* buffer);
+// Reads into a runtime string as a text of byte-valued characters ("R" mode
+// transfers at most one record: a buffer of 1 character reads one byte).
+void B_getk(short number, long position, B_String& buffer);
+long B_lof(short number);
+void B_close(short number);
+void B_closeall();
+void B_kill(const B_String& name);
+void B_name(const B_String& from, const B_String& to);
+// Non-empty if the file exists.
+B_String B_dpath(const B_String& name);
+
+// The file-system path of a Windows-style name: "\" becomes "/", one
+// trailing end-mark blank is dropped.
+std::string B_HostPath(const B_String& name);
+std::string B_HostPath(std::u16string_view name);
