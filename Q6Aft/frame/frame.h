@@ -38,7 +38,7 @@ class Frame {
 // 100: construction is the call, destruction the return.
 class Gosub {
  public:
-  Gosub() : ctx_(Q_Global::GetActive()) {
+  Gosub() : ctx_(Q_Global::GetActive()), uncaught_(std::uncaught_exceptions()) {
     int32_t& n = ctx_->GetStackIndex();
     if (n >= 100) B_stackfehler(B_Errors::OutOfStack);
     ++n;
@@ -46,7 +46,8 @@ class Gosub {
   ~Gosub() noexcept(false) {
     int32_t& n = ctx_->GetStackIndex();
     if (n <= 1) {
-      if (std::uncaught_exceptions() == 0) B_stackfehler(B_Errors::ReturnWithoutGosub);
+      // Not while another error is leaving: that one is what the host reports.
+      if (std::uncaught_exceptions() <= uncaught_) B_stackfehler(B_Errors::ReturnWithoutGosub);
       return;
     }
     --n;
@@ -56,6 +57,7 @@ class Gosub {
 
  private:
   Q_Global* ctx_;
+  int uncaught_;
 };
 
 // Runs a local subroutine of an operation under the nesting count.

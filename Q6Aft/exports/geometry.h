@@ -1,0 +1,2 @@
+// Geometry and area entry points; filled in with the geometry functions.
+#pragma once

@@ -1,0 +1,66 @@
+#include "elf_symbols.h"
+
+#include <elf.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+template <class T>
+T at(const std::vector<char>& image, size_t offset) {
+  if (offset + sizeof(T) > image.size()) throw std::runtime_error("ELF image truncated");
+  T value;
+  std::memcpy(&value, image.data() + offset, sizeof(T));
+  return value;
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+std::vector<DynamicSymbol> definedDynamicSymbols(const std::string& path) {
+  std::string bytes = readAll(path);
+  std::vector<char> image(bytes.begin(), bytes.end());
+  auto eh = at<Elf64_Ehdr>(image, 0);
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
+    throw std::runtime_error(path + " is not a 64-bit ELF object");
+
+  std::vector<DynamicSymbol> out;
+  for (unsigned i = 0; i < eh.e_shnum; ++i) {
+    auto sh = at<Elf64_Shdr>(image, eh.e_shoff + size_t{i} * eh.e_shentsize);
+    if (sh.sh_type != SHT_DYNSYM) continue;
+    auto strtab = at<Elf64_Shdr>(image, eh.e_shoff + size_t{sh.sh_link} * eh.e_shentsize);
+    for (size_t off = 0; off + sizeof(Elf64_Sym) <= sh.sh_size; off += sizeof(Elf64_Sym)) {
+      auto sym = at<Elf64_Sym>(image, sh.sh_offset + off);
+      unsigned bind = ELF64_ST_BIND(sym.st_info), type = ELF64_ST_TYPE(sym.st_info);
+      if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK)) continue;
+      size_t name = strtab.sh_offset + sym.st_name;
+      if (name >= image.size()) throw std::runtime_error("ELF string table truncated");
+      out.push_back({std::string(image.data() + name, strnlen(image.data() + name, image.size() - name)),
+                     type == STT_FUNC || type == STT_GNU_IFUNC, sym.st_shndx == SHN_ABS});
+    }
+  }
+  return out;
+}
+
+VersionScript readVersionScript(const std::string& path) {
+  std::string text = std::regex_replace(readAll(path), std::regex(R"(/\*[\s\S]*?\*/)"), " ");
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(R"(^\s*(\w+)\s*\{\s*global:([\s\S]*?)local:)")))
+    throw std::runtime_error("no global list in " + path);
+  VersionScript vs{m[1], {}};
+  std::string list = m[2];
+  std::regex word(R"((\w+)\s*;)");
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), word); it != std::sregex_iterator(); ++it)
+    vs.names.push_back((*it)[1]);
+  return vs;
+}
