@@ -1,0 +1,86 @@
+// format and round: the module's number helpers, for people checking figures.
+#include "cli.h"
+
+#include <Q6Aft/exports/exports.h>
+#include <Q6Aft/exports/geometry.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace q6cli {
+namespace {
+
+double parseNumber(const std::string& text) {
+  size_t used = 0;
+  double v = 0;
+  try {
+    v = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || text.empty() || !std::isfinite(v))
+    throw UserError("'" + text + "' is not a number (use a point for decimals, e.g. 1234.5)", 2);
+  return v;
+}
+
+void runFormat(Session& s, const std::string& text) {
+  double value = parseNumber(text);
+  s.openIfPresent();  // the decimals come from the installation's settings
+  B_String unit, out1, out2, out3;
+  short decimals = 0;
+  double zero = 0;
+  runOperation([&] {
+    P_aufvwbtr_allgstat(unit, decimals);
+    P_aufvwbtr_stringformat(value, out1, zero, out2, value, out3, unit, decimals);
+  });
+  if (s.opt.json) {
+    printJson({{"value", value},
+               {"decimals", decimals},
+               {"unit", unit.utf8()},
+               {"amount", out1.utf8()},
+               {"percentage", out3.utf8()}});
+    return;
+  }
+  std::cout << out1.utf8() << "\n";
+}
+
+#ifdef Q6AFT_HAVE_GEOMETRY
+void runRound(Session& s, const std::string& text, int places) {
+  float value = static_cast<float>(parseNumber(text));
+  if (places < -30 || places > 30) throw UserError("decimal places must lie between -30 and 30", 2);
+  short n = static_cast<short>(places);
+  B_String shown;
+  runOperation([&] { shown = F_allg_zahlinanzeigestring(value, n); });
+  if (s.opt.json) {
+    printJson({{"value", value}, {"places", n}, {"text", shown.utf8()}});
+    return;
+  }
+  std::cout << shown.utf8() << "\n";
+}
+#endif
+
+}  // namespace
+
+void addNumberCommands(CLI::App& app, Session& s) {
+  static std::string fvalue, rvalue;
+  static int places = 2;
+
+  auto* f = app.add_subcommand("format", "Format an amount as the order management stores it");
+  f->add_option("VALUE", fvalue, "The number")->required()->allow_extra_args(false);
+  f->add_flag("--json", s.opt.json, "Output as JSON (value, decimals, unit, amount, percentage)");
+  f->footer(
+      "The decimals come from the installation's general settings (2 when there is none).\n\n"
+      "Example:\n  q6aft format 1234.567\n  q6aft format -- -12.5");
+  f->callback([&s] { runFormat(s, fvalue); });
+
+  auto* r = app.add_subcommand("round", "Round a number for display");
+  r->add_option("VALUE", rvalue, "The number")->required();
+  r->add_option("N", places, "Decimal places")->required();
+  r->add_flag("--json", s.opt.json, "Output as JSON");
+  r->footer("Example:\n  q6aft round 2.345 2      # prints 2.35");
+#ifdef Q6AFT_HAVE_GEOMETRY
+  r->callback([&s] { runRound(s, rvalue, places); });
+#endif
+}
+
+}  // namespace q6cli

@@ -1,0 +1,82 @@
+// Input checks, output helpers and the report of an escaping runtime error.
+#include "cli.h"
+
+#include <Pevra/B_Error.h>
+#include <Q6Aft/frame/host.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace q6cli {
+
+std::string checkKind(const std::string& kind) {
+  if (kind.size() == 2 && kind[0] == '0' && kind[1] >= '1' && kind[1] <= '6') return kind;
+  throw UserError("unknown document kind '" + kind + "': use 01 to 06 (02 orders, 05 invoices)", 2);
+}
+
+std::string checkDocNr(const std::string& docnr) {
+  if (docnr.find_first_not_of(' ') == std::string::npos)
+    throw UserError("document number is empty", 2);
+  if (displayWidth(docnr) > 8)
+    throw UserError("document number '" + docnr + "' has " + std::to_string(displayWidth(docnr)) +
+                        " characters: at most 8 are allowed",
+                    2);
+  for (unsigned char c : docnr)
+    if (c < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?')
+      throw UserError("document number '" + docnr + "' contains a character not allowed in a file name", 2);
+  if (docnr.find("..") != std::string::npos)
+    throw UserError("document number '" + docnr + "' contains '..'", 2);
+  return docnr;
+}
+
+void printJson(const nlohmann::json& j) { std::cout << j.dump(2) << "\n"; }
+
+size_t displayWidth(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;  // count code points, not bytes
+  return n;
+}
+
+std::string padRight(const std::string& s, size_t width) {
+  size_t w = displayWidth(s);
+  if (w <= width) return s + std::string(width - w, ' ');
+  std::string out;
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) != 0x80 && n++ == width) break;
+    out += s[i];
+  }
+  return out;
+}
+
+nlohmann::json readJsonFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw UserError("cannot read " + file.string() + ": no such file or not readable");
+  std::stringstream buf;
+  buf << in.rdbuf();
+  try {
+    return nlohmann::json::parse(buf.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    // e.what() carries the byte position; keep the report to one line.
+    std::string what = e.what();
+    if (auto p = what.find("parse error"); p != std::string::npos) what = what.substr(p);
+    throw UserError(file.string() + " is not valid JSON: " + what);
+  }
+}
+
+void runOperation(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const B_RuntimeError& e) {
+    std::ostringstream line;
+    line << "runtime error " << e.number() << " (" << B_ErrorText(e.number()) << ") in " << e.source()
+         << " line " << e.sourceLine() << "; operation " << Q_Global::GetActive()->GetFehlerZeileL()
+         << ", step line " << e.errorLine();
+    throw UserError(line.str(), 3);
+  }
+}
+
+}  // namespace q6cli
