@@ -1,7 +1,10 @@
 // Everything a host needs to call the module: the 99 entry points and the
-// types they take.
+// types they take (runtime strings and tables, the host context, the records).
 #pragma once
 
 #include <Pevra/Pevra.h>
 #include <Q6Aft/frame/host.h>
+#include <Q6Aft/records/forward.h>
+#include <Q6Aft/records/clerk.h>
+#include <Q6Aft/records/discount.h>
 #include <Q6Aft/exports/exports.h>
