@@ -1,0 +1,41 @@
+// The order-management file of one kind, opened and walked through the
+// module's own file operations.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <Pevra/B_String.h>
+
+#include <functional>
+#include <string>
+
+namespace q6cli {
+
+// Byte length of a kind's record image ("01" .. "06").
+short omImageLength(const std::string& kind);
+// Area path 2 + "AUFTVE" + kind + ".DTA " as the module forms it.
+B_String omFileName(const std::string& kind);
+bool omFileExists(const std::string& kind);
+
+class OmFile {
+ public:
+  explicit OmFile(const std::string& kind);  // opens (creates when missing)
+  ~OmFile();
+  OmFile(const OmFile&) = delete;
+  OmFile& operator=(const OmFile&) = delete;
+
+  // Calls `row` with each record image (as 16-bit units) in key order.
+  void walk(short key, const std::function<void(const std::u16string&)>& row);
+  // Number of entries whose document number is `docnr`.
+  bool contains(const std::string& docnr);
+
+ private:
+  std::string kind_;
+  B_String name_, posBlock_;
+  short open_ = 0;
+};
+
+// The common head of an entry, every field by name (trailing blanks removed).
+nlohmann::json decodeHead(const std::u16string& image, const std::string& kind);
+
+}  // namespace q6cli
