@@ -1,0 +1,61 @@
+// Material-management change marks in the clerk record of the open document.
+#include <Q6Aft/exports/exports.h>
+#include <Q6Aft/frame/frame.h>
+#include <Q6Aft/records/clerk.h>
+
+namespace {
+
+constexpr short kClerkLength = sizeof(bearbeiter);
+
+// One call on the clerk record of the document in position block 5.
+short clerkCall(short operation, bearbeiter& satz) {
+  B_BufferAddress adresse(satz);
+  short status = 0;
+  short laenge = kClerkLength;
+  B_String key(u"BEARBEITER  ");
+  P_btrvfar(operation, status, Q_Global::GetActive()->GetPosBlockS().gA(1, 5), adresse.lo(), adresse.hi(), laenge,
+            key, 0, true);
+  return status;
+}
+
+void setzen(short wert, FixedText<1> bearbeiter::*feld) {
+  bearbeiter satz{};
+  short status = clerkCall(5, satz);
+  if (status != 0 && status != 22) return;
+  // The number as text without its sign position; its first digit is the mark.
+  satz.*feld = B_Str(wert).midB(2).leftB(1);
+  clerkCall(3, satz);  // not examined: the mark is advisory
+}
+
+void lesen(B_String& ergebnis, FixedText<1> bearbeiter::*feld) {
+  ergebnis = B_String();
+  bearbeiter satz{};
+  short status = clerkCall(5, satz);
+  if (status == 0 || status == 22) ergebnis = (satz.*feld).str();
+}
+
+}  // namespace
+
+extern "C" {
+
+void P_aufteabs_MawiAenderungsStatusSetzen(short& wert) {
+  q6::Frame frame(q6::code::P_aufteabs_MawiAenderungsStatusSetzen, 101);
+  setzen(wert, &bearbeiter::mawistatus);
+}
+
+void P_aufteabs_MawiAenderungsStatusLesen(B_String& status) {
+  q6::Frame frame(q6::code::P_aufteabs_MawiAenderungsStatusLesen, 401);
+  lesen(status, &bearbeiter::mawistatus);
+}
+
+void P_aufteabs_MawiAenderungsStatusAllgSetzen(short& wert) {
+  q6::Frame frame(q6::code::P_aufteabs_MawiAenderungsStatusAllgSetzen, 101);
+  setzen(wert, &bearbeiter::mawiallgstatus);
+}
+
+void P_aufteabs_MawiAenderungsStatusAllgLesen(B_String& status) {
+  q6::Frame frame(q6::code::P_aufteabs_MawiAenderungsStatusAllgLesen, 401);
+  lesen(status, &bearbeiter::mawiallgstatus);
+}
+
+}  // extern "C"
