@@ -2,11 +2,10 @@
 
 #include <elf.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -53,14 +52,34 @@ std::vector<DynamicSymbol> definedDynamicSymbols(const std::string& path) {
 }
 
 VersionScript readVersionScript(const std::string& path) {
-  std::string text = std::regex_replace(readAll(path), std::regex(R"(/\*[\s\S]*?\*/)"), " ");
-  std::smatch m;
-  if (!std::regex_search(text, m, std::regex(R"(^\s*(\w+)\s*\{\s*global:([\s\S]*?)local:)")))
+  const std::string raw = readAll(path);
+  std::string text;
+  for (size_t at = 0; at < raw.size();) {
+    size_t open = raw.find("/*", at);
+    text.append(raw, at, open == std::string::npos ? std::string::npos : open - at);
+    if (open == std::string::npos) break;
+    size_t close = raw.find("*/", open + 2);
+    at = close == std::string::npos ? raw.size() : close + 2;
+    text.push_back(' ');
+  }
+  text.push_back(' ');
+  // Tokens: words and the punctuation { } ; :
+  std::vector<std::string> tokens;
+  std::string word;
+  for (char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '*') {
+      word += c;
+      continue;
+    }
+    if (!word.empty()) tokens.push_back(std::move(word)), word.clear();
+    if (c == '{' || c == '}' || c == ';' || c == ':') tokens.emplace_back(1, c);
+  }
+  if (tokens.size() < 4 || tokens[1] != "{" || tokens[2] != "global" || tokens[3] != ":")
     throw std::runtime_error("no global list in " + path);
-  VersionScript vs{m[1], {}};
-  std::string list = m[2];
-  std::regex word(R"((\w+)\s*;)");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), word); it != std::sregex_iterator(); ++it)
-    vs.names.push_back((*it)[1]);
+  VersionScript vs{tokens[0], {}};
+  for (size_t i = 4; i + 1 < tokens.size() && tokens[i] != "local"; i += 2) {
+    if (tokens[i + 1] != ";") throw std::runtime_error("malformed global list in " + path);
+    vs.names.push_back(tokens[i]);
+  }
   return vs;
 }
