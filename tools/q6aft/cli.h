@@ -44,6 +44,9 @@ class Session {
   // Like open() but only when an installation is there; never fails.
   void openIfPresent();
   bool isOpen() const { return open_; }
+  // Messages the module showed so far: notices, and questions answered no.
+  size_t notices() const;
+  size_t declines() const;
 
  private:
   bool open_ = false;

@@ -57,6 +57,29 @@ class BatchPort : public q6host::MessagePort {
   int repeats_ = 0;
 };
 
+// Counts what passes to the port the user sees, so that a command can tell
+// whether the module reported a failure.
+class WatchPort : public q6host::MessagePort {
+ public:
+  explicit WatchPort(std::shared_ptr<q6host::MessagePort> inner) : inner_(std::move(inner)) {}
+  std::u16string alert(const q6host::Alert& a) override {
+    std::u16string answer = inner_->alert(a);
+    if (!a.question()) ++notices;
+    else if (answer == u"2") ++declines;
+    return answer;
+  }
+  void status(const q6host::StatusText& t) override { inner_->status(t); }
+  size_t notices = 0, declines = 0;
+
+ private:
+  std::shared_ptr<q6host::MessagePort> inner_;
+};
+
+std::shared_ptr<WatchPort>& watch() {
+  static std::shared_ptr<WatchPort> port;
+  return port;
+}
+
 std::vector<std::u16string> readAnswers(const std::string& file) {
   std::ifstream in(file);
   if (!in) throw UserError("cannot read the answers file " + file, 2);
@@ -86,7 +109,8 @@ void installPort(const Options& o) {
   } else {
     port = std::make_shared<BatchPort>(std::vector<std::u16string>{}, u"2");
   }
-  q6host::setMessagePort(std::move(port));
+  watch() = std::make_shared<WatchPort>(std::move(port));
+  q6host::setMessagePort(watch());
 }
 
 Q_Global& hostContext() {
@@ -101,6 +125,9 @@ fs::path Session::homeDir() const {
   if (const char* env = std::getenv("Q6AFT_HOME"); env && *env) return fs::absolute(env);
   return fs::current_path();
 }
+
+size_t Session::notices() const { return watch() ? watch()->notices : 0; }
+size_t Session::declines() const { return watch() ? watch()->declines : 0; }
 
 void Session::open() {
   if (open_) return;
