@@ -7,4 +7,6 @@
 #include <Q6Aft/records/forward.h>
 #include <Q6Aft/records/clerk.h>
 #include <Q6Aft/records/discount.h>
+#include <Q6Aft/records/document.h>
+#include <Q6Aft/records/order_management.h>
 #include <Q6Aft/exports/exports.h>
