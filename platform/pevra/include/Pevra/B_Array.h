@@ -4,6 +4,7 @@
 #include <Pevra/B_Address.h>
 #include <Pevra/B_Error.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -64,9 +65,15 @@ class B_Array {
       return;
     }
     B_Array old(std::move(*this));
-    reset(1, lo, hi, 1, 1);
-    for (long i = std::max(lo, old.lo_[0]); i <= std::min(hi, old.hi_[0]); ++i)
-      v_[static_cast<size_t>(i - lo)] = std::move(old.v_[static_cast<size_t>(i - old.lo_[0])]);
+    try {
+      reset(1, lo, hi, 1, 1);
+    } catch (...) {
+      swap(old);  // a failed dimensioning keeps the table as it was
+      throw;
+    }
+    long from = std::max(lo, old.lo_[0]), to = std::min(hi, old.hi_[0]);
+    for (long k = 0; from <= to && k <= to - from; ++k)
+      v_[static_cast<size_t>(from - lo + k)] = std::move(old.v_[static_cast<size_t>(from - old.lo_[0] + k)]);
   }
   void erase() {
     releaseTokens();
@@ -82,6 +89,7 @@ class B_Array {
   const T& gA(int dims, long i) const { return const_cast<B_Array*>(this)->gA(dims, i); }
   T& gA(int dims, long i, long j) {
     Check::boundRange(dims, dims_ == 0 ? 2 : dims_);
+    if (dims_ == 0) B_raise(B_Errors::SubscriptOutOfRange);
     Check::idxRange(i, lo_[0], hi_[0]);
     Check::idxRange(j, lo_[1], hi_[1]);
     return v_[static_cast<size_t>((i - lo_[0]) * (hi_[1] - lo_[1] + 1) + (j - lo_[1]))];
@@ -114,8 +122,12 @@ class B_Array {
   }
   void reset(int dims, long lo1, long hi1, long lo2, long hi2) {
     if (hi1 < lo1 || hi2 < lo2) B_raise(B_Errors::SubscriptOutOfRange);
-    long long n = static_cast<long long>(hi1 - lo1 + 1) * (hi2 - lo2 + 1);
-    if (n <= 0 || n > kMaxBytes / static_cast<long long>(sizeof(T))) B_raise(B_Errors::OutOfMemory);
+    // Counted unsigned: any bounds, however far apart, give 7 and never overflow.
+    const unsigned long long limit = kMaxBytes / sizeof(T);
+    unsigned long long n1 = static_cast<unsigned long long>(hi1) - static_cast<unsigned long long>(lo1) + 1;
+    unsigned long long n2 = static_cast<unsigned long long>(hi2) - static_cast<unsigned long long>(lo2) + 1;
+    if (n1 == 0 || n2 == 0 || n1 > limit || n2 > limit / n1) B_raise(B_Errors::OutOfMemory);
+    unsigned long long n = n1 * n2;
     releaseTokens();
     try {
       std::vector<T> fresh(static_cast<size_t>(n));

@@ -9,26 +9,33 @@
 #include <cstdint>
 #include <string>
 
-// Next free file number (1..255); error 67 style failures raise 52.
+// Next free file number (1..255); none left raises 67.
 short B_freefile();
 // Opens `name` under `number`. Mode texts: "BINARY |ACCESS |READ |WRITE |LOCK
 // |READ |WRITE" (exclusive), "BINARY |ACCESS |READ |WRITE", "R" (records of
-// recordLength bytes). A sharing conflict raises 70 at once.
+// recordLength bytes, 128 if not above 0). "LOCK ..." locks every other open
+// out; a sharing conflict raises 70 at once. A missing file is created in
+// binary mode unless the access is READ only or `create` is false; in "R" mode
+// it raises 53.
 void B_open(const B_String& mode, short number, const B_String& name, long recordLength, bool create = true);
 // Position -1 = where the last transfer ended; otherwise a 1-based byte
-// position in binary mode or record number in "R" mode.
+// position in binary mode or record number in "R" mode. In "R" mode a
+// transfer covers at most one record and a read past the end gives zero
+// bytes; in binary mode a read past the end raises 62.
 void B_getk(short number, long position, long bytes, void* buffer);
 void B_putk(short number, long position, long bytes, const void* buffer);
-// Reads into a runtime string as a text of byte-valued characters ("R" mode
-// transfers at most one record: a buffer of 1 character reads one byte).
+// Reads the string's length in bytes into it, one character per byte ("R"
+// mode transfers at most one record: a buffer of 1 character reads one byte).
 void B_getk(short number, long position, B_String& buffer);
 long B_lof(short number);
 void B_close(short number);
 void B_closeall();
+// A file that is open cannot be deleted or renamed: 55 if open here, 70 if
+// another process has it open. B_name never replaces an existing file (58).
 void B_kill(const B_String& name);
 void B_name(const B_String& from, const B_String& to);
-// Non-empty if the file exists.
-B_String B_dpath(const B_String& name);
+// The name part of the file if it exists (not a folder), else "".
+B_String B_dpath(const B_String& name, bool normalFilesOnly = true);
 
 // The file-system path of a Windows-style name: "\" becomes "/", one
 // trailing end-mark blank is dropped.
