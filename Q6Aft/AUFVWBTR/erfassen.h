@@ -1,0 +1,57 @@
+// The phases of the order capture, shared by its source files. Each phase
+// reads one document record from the document on position block 5 and
+// copies its fields into the order-management record being built.
+#pragma once
+
+#include <Q6Aft/frame/frame.h>
+#include <Q6Aft/records/order_management.h>
+
+#include <type_traits>
+
+namespace q6::erfassen {
+
+// What one capture carries from phase to phase.
+struct Lauf {
+  const B_String& belegnr;
+  const B_String& art;
+  B_String format;       // smallest amount unit, from the general settings
+  short nachkomma = 0;   // decimal places of amounts
+};
+
+// One call on a document record by tag, element 1 of `puffer`, in the
+// document on position block 5.
+template <class T>
+short belegAufruf(short operation, B_Array<T, B_ArrayChecked>& puffer, const char16_t* tag, short laenge) {
+  short status = 0;
+  B_String key(tag);
+  P_btrvfar(operation, status, Q_Global::GetActive()->GetPosBlockS().gA(1, 5), puffer.addrLo(1), puffer.addrHi(1),
+            laenge, key, 0, true);
+  return status;
+}
+template <class T>
+short belegLesen(B_Array<T, B_ArrayChecked>& puffer, const char16_t* tag, short laenge) {
+  return belegAufruf(5, puffer, tag, laenge);
+}
+template <class T>
+short belegSchreiben(B_Array<T, B_ArrayChecked>& puffer, const char16_t* tag, short laenge) {
+  return belegAufruf(3, puffer, tag, laenge);
+}
+
+// Kinds 03 and 04 keep only the head: no representatives, address flag
+// or totals.
+template <class R>
+constexpr bool nurKopf = std::is_same_v<R, auftverw03> || std::is_same_v<R, auftverw04>;
+
+inline bool gelesen(short status) { return status == 0 || status == 22; }
+
+// Capture mode of invoices, entry 17 of the position blocks.
+inline bool modus(const char16_t* m) { return Q_Global::GetActive()->GetPosBlockS().gA(1, 17) == B_String(m); }
+
+// Lines 640 to 720: addresses, clerk and representatives.
+template <class R>
+void adressenUndBearbeiter(R& satz, const Lauf& lauf);
+// Lines 730 to 790: delivery dates, master data, totals and accounting.
+template <class R>
+void termineUndWerte(R& satz, const Lauf& lauf);
+
+}  // namespace q6::erfassen

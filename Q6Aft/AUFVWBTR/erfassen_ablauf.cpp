@@ -1,0 +1,89 @@
+// Order capture: opening, locking, the insert-or-update decision and the
+// messages. The field transfers live in erfassen_adressen.cpp and
+// erfassen_werte.cpp.
+#include "common.h"
+#include "erfassen.h"
+
+#include <Q6Aft/exports/exports.h>
+
+namespace {
+
+using namespace q6::erfassen;
+
+void meldung(const B_String& textblock, const B_String& zeile1, const B_String& zahl) {
+  B_Array<auftmeldungtexte, B_ArrayChecked> texte;
+  texte.redim(1, 1, 1);
+  P_fuellentext(texte.addrLo(1), texte.addrHi(1), textblock, sizeof(auftmeldungtexte));
+  B_Array<B_String, B_ArrayChecked> zeilen;
+  zeilen.redim(1, 0, 3);
+  zeilen.gA(1, 1) = zeile1;
+  zeilen.gA(1, 2) = texte.gA(1, 1).text2.str().rTrim();
+  zeilen.gA(1, 3) = texte.gA(1, 1).text3.str().rTrim() + zahl;
+  B_String antwort;
+  P_alertbox(antwort, 0, 0, 3, zeilen, B_String(), B_String(), 0);
+  zeilen.erase();
+  texte.erase();
+}
+
+}  // namespace
+
+extern "C" void P_auftdateierfassen(B_String& belegnr, B_String& art) {
+  q6::Frame frame(q6::code::P_auftdateierfassen, 600);
+  if (q6::belegnrUngueltig(belegnr)) return;
+
+  Lauf lauf{belegnr, art, B_String(), 0};
+  P_aufvwbtr_allgstat(lauf.format, lauf.nachkomma);
+  P_auftdateivorbelegen(art);
+
+  q6::Frame::line(610);
+  B_String datei = q6::auftDateiname(art);
+  B_String posblock;
+  short offen = 0;
+  short status = 0;
+  P_auftdateiopen(datei, posblock, offen, status, art);
+  if (status != 0) {
+    meldung(B_String(u"AUFVWBTR4"), B_String(u"AUFTVE") + art + B_String(u".DTA"), B_Str(status));
+    return;
+  }
+
+  q6::mitArt(art, [&](auto& tabelle, short laenge) {
+    // A "yes" keeps the answer, so the read repeats until "no" or no lock.
+    short antwort = 1;
+    B_String key;
+    do {
+      key = q6::belegSchluessel(belegnr);
+      q6::Frame::line(620);
+      short operation = 205, nummer = 0, datenlaenge = laenge;
+      short lo = tabelle.addrLo(1), hi = tabelle.addrHi(1);
+      P_auftdateizugriff(operation, nummer, key, datenlaenge, lo, hi, posblock, offen, status);
+      q6::Frame::line(630);
+      if (q6::gesperrt(status))
+        P_weiterabfrage(antwort, belegnr);
+      else
+        antwort = 0;
+    } while (q6::gesperrt(status) && antwort != 0);
+
+    if (status == 4) P_auftinitialisieren(art);
+    if (status != 0 && status != 4 && status != 22) return;
+    const bool neu = status == 4;
+
+    auto& satz = tabelle.gA(1, 1);
+    satz.belegnr = belegnr;
+    if (satz.belegstatus.str().val() == 0) satz.belegstatus = u"1  ";
+
+    adressenUndBearbeiter(satz, lauf);
+    termineUndWerte(satz, lauf);
+
+    q6::Frame::line(800);
+    short operation = neu ? 2 : 3;
+    key = q6::belegSchluessel(belegnr);
+    q6::Frame::line(801);
+    short nummer = 0, datenlaenge = laenge;
+    short lo = tabelle.addrLo(1), hi = tabelle.addrHi(1);
+    P_auftdateizugriff(operation, nummer, key, datenlaenge, lo, hi, posblock, offen, status);
+    if (status != 0) meldung(B_String(u"AUFVWBTR5"), belegnr, B_Str(static_cast<int>(100 + status)));
+  });
+
+  q6::Frame::line(820);
+  P_auftdateiclose(datei, posblock, offen, status);
+}
