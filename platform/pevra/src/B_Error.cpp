@@ -8,6 +8,10 @@ namespace {
 thread_local int32_t lastLine = 0;
 thread_local int currentErr = 0;
 thread_local int handlerDepth = 0;
+// Inside a catch block B_erl names the line of the caught error, even after
+// the handler has set a line of its own.
+thread_local int catchDepth = 0;
+thread_local int32_t caughtLine = 0;
 
 }  // namespace
 
@@ -19,7 +23,7 @@ B_RuntimeError::B_RuntimeError(int number, std::string source, int sourceLine, i
 }
 
 void B_set_errorline(int32_t line) { lastLine = line; }
-int32_t B_erl() { return lastLine; }
+int32_t B_erl() { return catchDepth > 0 ? caughtLine : lastLine; }
 int B_err() { return currentErr; }
 
 void B_Error(int number, const B_String& source, int line) {
@@ -87,8 +91,13 @@ QPopError::QPopError() : depth_(handlerDepth) {}
 QPopError::~QPopError() { handlerDepth = depth_; }
 void B_on_local_error_goto() { ++handlerDepth; }
 
-QImCatchBlock::QImCatchBlock(const B_RuntimeError& e) : savedErr_(currentErr), savedErl_(lastLine) {
+QImCatchBlock::QImCatchBlock(const B_RuntimeError& e) : savedErr_(currentErr), savedErl_(caughtLine) {
   currentErr = e.number();
-  lastLine = e.errorLine();
+  caughtLine = e.errorLine();
+  ++catchDepth;
 }
-QImCatchBlock::~QImCatchBlock() { currentErr = savedErr_; }
+QImCatchBlock::~QImCatchBlock() {
+  currentErr = savedErr_;
+  caughtLine = savedErl_;
+  --catchDepth;
+}

@@ -49,6 +49,7 @@ constexpr int RecordManagerBase = 100;
 }  // namespace B_Errors
 
 // Step line of the running operation, kept for the report of an error.
+// Inside a QImCatchBlock B_erl gives the line of the caught error instead.
 void B_set_errorline(int32_t line);
 int32_t B_erl();
 // Number of the error being handled (0 outside a handler).
