@@ -1,0 +1,117 @@
+// Documents for tests and tools: a document is a record-manager file whose
+// records are keyed by their 12-character tag (key 0, unique). Records are
+// built by field name from the layout table of the document records, from
+// C++ or from a JSON description, and read back decoded.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace q6host {
+
+enum class FieldKind { Text, Int16, Int32, Float, Double };
+
+// A field of a record layout. Offsets count characters (two bytes) from the
+// record's start; `width` is in characters for texts. A field with count > 1
+// is addressed as name(1)..name(count), or name1..nameN when `numbered`.
+struct FieldLayout {
+  const char* name;
+  int offset;
+  int width;
+  FieldKind kind = FieldKind::Text;
+  int count = 1;
+  int stride = 0;  // characters from one element to the next; 0 = the width
+  bool numbered = false;
+};
+
+struct RecordLayout {
+  const char* type;  // record type, e.g. "adresse1"
+  const char* tag;   // 12 characters, e.g. "ADRESSE1    "
+  int bytes;
+  std::vector<FieldLayout> fields;
+};
+
+// The layouts the document builder knows.
+const std::vector<RecordLayout>& documentLayouts();
+// By tag (compared without trailing blanks, case-sensitive) or by type name.
+const RecordLayout* findLayout(std::string_view tagOrType);
+
+// Where a field lies: byte offset, byte width and kind. Besides the layout's
+// names every record accepts "@<character offset>:<width>" for a text field.
+struct FieldPlace {
+  int byteOffset;
+  int byteWidth;
+  FieldKind kind;
+};
+
+// One record image. A new record has blank texts and zero numbers, the tag in
+// its first 12 characters.
+class DocumentRecord {
+ public:
+  explicit DocumentRecord(const RecordLayout& layout);
+  // A record of a tag without a known layout; `bytes` long, blank.
+  DocumentRecord(std::string_view tag, int bytes);
+  DocumentRecord(const RecordLayout* layout, std::vector<uint8_t> image);
+
+  // Throws std::invalid_argument for an unknown field, a text given to a
+  // number field or the other way round.
+  DocumentRecord& set(std::string_view field, std::string_view utf8Text);
+  DocumentRecord& set(std::string_view field, const char* utf8Text) { return set(field, std::string_view(utf8Text)); }
+  DocumentRecord& set(std::string_view field, double number);
+  std::u16string text(std::string_view field) const;
+  double number(std::string_view field) const;
+
+  std::u16string tag() const;
+  const RecordLayout* layout() const { return layout_; }
+  const std::vector<uint8_t>& image() const { return image_; }
+  std::vector<uint8_t>& image() { return image_; }
+  FieldPlace place(std::string_view field) const;
+
+  // {"tag": ..., "type": ..., "fields": {...}}: every named field; texts
+  // without trailing blanks. A record without layout gives its text as "@0".
+  std::string toJson() const;
+
+ private:
+  const RecordLayout* layout_;
+  std::vector<uint8_t> image_;
+};
+
+// A document file, open for the life of the object.
+class DocumentFile {
+ public:
+  // Creates (replacing) and opens; throws std::runtime_error with the status.
+  static DocumentFile create(const std::filesystem::path& file);
+  static DocumentFile open(const std::filesystem::path& file);
+  ~DocumentFile();
+  DocumentFile(DocumentFile&&) noexcept;
+  DocumentFile& operator=(DocumentFile&&) noexcept;
+
+  // Inserts the record, or replaces the record of the same tag.
+  void put(const DocumentRecord& record);
+  std::optional<DocumentRecord> get(std::string_view tag);
+  bool remove(std::string_view tag);
+  // All records in key order.
+  std::vector<DocumentRecord> records();
+
+  // {"records": [{"tag" or "type", "length" (only for unknown tags),
+  // "fields": {name: text or number}}]} into this file.
+  void putJson(std::string_view json);
+  // The same form for every record, so that the export builds the document again.
+  std::string toJson();
+
+  struct Impl;
+
+ private:
+  explicit DocumentFile(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Creates a document from a JSON description (see DocumentFile::putJson).
+void buildDocument(const std::filesystem::path& file, std::string_view json);
+
+}  // namespace q6host

@@ -1,0 +1,80 @@
+#include <Q6Host/collating.h>
+#include <Q6Host/installation.h>
+#include <Q6Host/settings_store.h>
+
+#include <Pevra/B_String.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace q6host {
+namespace {
+
+std::string utf8(const std::u16string& s) { return B_String(s).utf8(); }
+
+// Relative to the installation where the path lies inside it.
+std::string stored(const fs::path& p, const fs::path& home) {
+  fs::path rel = p.lexically_relative(home);
+  if (!rel.empty() && *rel.begin() != "..") return rel.generic_string();
+  return p.generic_string();
+}
+
+void writeFile(const fs::path& file, const std::string& content) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw InstallationError("cannot write " + file.string());
+}
+
+}  // namespace
+
+void saveInstallation(const Installation& inst, const fs::path& dir) {
+  const fs::path home = fs::absolute(dir).lexically_normal();
+  ordered_json j;
+  j["program"] = utf8(inst.program);
+  j["user"] = utf8(inst.user);
+  j["display"] = utf8(inst.display);
+  j["areas"] = ordered_json::array();
+  for (const auto& a : inst.areas) j["areas"].push_back(stored(a, home));
+  j["settingsDatabase"] = stored(inst.settingsDatabase.empty() ? home / "settings.db" : inst.settingsDatabase, home);
+  j["generalSettings"] = ordered_json::object();
+  for (const auto& [n, text] : inst.generalSettings) j["generalSettings"][std::to_string(n)] = utf8(text);
+  j["systemData"] = ordered_json::array();
+  for (const auto& t : inst.systemData) j["systemData"].push_back(utf8(t));
+  j["textBlocks"] = ordered_json::object();
+  for (const auto& [key, block] : inst.textBlocks) {
+    ordered_json b;
+    b["length"] = block.length;
+    b["texts"] = ordered_json::array();
+    for (const auto& t : block.texts) b["texts"].push_back({{"at", t.at}, {"width", t.width}, {"text", utf8(t.text)}});
+    j["textBlocks"][key] = b;
+  }
+  j["vat"] = ordered_json::array();
+  for (const auto& v : inst.vat) j["vat"].push_back({{"code", utf8(v.code)}, {"rate", utf8(v.rate)}, {"text", utf8(v.text)}});
+  writeFile(home / "host.json", j.dump(2) + "\n");
+}
+
+void writeInstallation(const fs::path& dir, const InstallOptions& options) {
+  try {
+    fs::create_directories(dir);
+    Installation inst = defaultInstallation(dir, options);
+    for (const auto& a : inst.areas) fs::create_directories(a);
+    fs::create_directories(inst.areas[0] / "AUF");
+    writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
+    saveInstallation(inst, inst.home);
+    SettingsStore store(inst.settingsDatabase);
+    if (options.kapaBookingMode >= 0)
+      writeFile(inst.home / "KAPA.INI",
+                "[Norvik6Liefertermin]\r\nUebergebeLT=" + std::to_string(options.kapaBookingMode) + "\r\n");
+  } catch (const fs::filesystem_error& e) {
+    throw InstallationError(std::string("cannot write the installation: ") + e.what());
+  } catch (const std::runtime_error& e) {
+    if (dynamic_cast<const InstallationError*>(&e)) throw;
+    throw InstallationError(std::string("cannot write the installation: ") + e.what());
+  }
+}
+
+}  // namespace q6host
