@@ -1,0 +1,72 @@
+// The host's record-manager call: runtime strings and address tokens in,
+// byte buffers and 16-bit key characters to the engine.
+#include <Q6Aft/frame/host.h>
+
+#include <Pevra/B_Address.h>
+#include <recman/engine.h>
+
+#include <cstdint>
+
+namespace {
+
+recman::Engine& engine() {
+  static recman::Engine e;
+  return e;
+}
+
+// The block holds the engine's handle in its first four characters and a
+// check character after them; anything else (128 blanks) names no file.
+constexpr size_t kBlockChars = 128;
+constexpr char16_t kCheck = 0x5A5A;
+
+recman::PositionBlock decode(const B_String& block) {
+  const std::u16string& s = block.str();
+  recman::PositionBlock pb;
+  if (s.size() < 5) return pb;
+  char16_t check = kCheck;
+  uint64_t h = 0;
+  for (int i = 0; i < 4; ++i) {
+    check ^= s[size_t(i)];
+    h |= uint64_t(s[size_t(i)]) << (16 * i);
+  }
+  if (check == s[4]) pb.handle = h;
+  return pb;
+}
+
+void encode(B_String& block, recman::PositionBlock pb) {
+  std::u16string s(kBlockChars, u' ');
+  char16_t check = kCheck;
+  for (int i = 0; i < 4; ++i) {
+    s[size_t(i)] = char16_t(pb.handle >> (16 * i));
+    check ^= s[size_t(i)];
+  }
+  s[4] = check;
+  block.str() = std::move(s);
+}
+
+}  // namespace
+
+void P_btrvfar(short operation, short& status, B_String& posBlock, short addrLo, short addrHi,
+               short& dataLength, B_String& key, short keyNumber, bool /*final*/) {
+  auto length = static_cast<uint16_t>(dataLength);
+  void* data = nullptr;
+  if (length > 0) {
+    // Refused before any memory is touched: an unknown or stale token gives
+    // 2, a length beyond the registered buffer 22.
+    uint32_t token = B_Address::join(addrLo, addrHi);
+    size_t size = B_Address::size(token);
+    if (size == 0) {
+      status = recman::status::ioError;
+      return;
+    }
+    if (length > size) {
+      status = recman::status::bufferTooShort;
+      return;
+    }
+    data = B_Address::resolve(token, length);
+  }
+  recman::PositionBlock pb = decode(posBlock);
+  status = engine().call(operation, pb, data, length, key.str(), keyNumber);
+  dataLength = static_cast<short>(length);
+  if (operation == recman::op::open && status == recman::status::ok) encode(posBlock, pb);
+}

@@ -1,0 +1,80 @@
+// The record manager: Btrieve-style operations on files stored as SQLite
+// databases, one database per file at the file's path.
+//
+// Record images are byte buffers; key buffers are 16-bit characters. Key
+// positions and lengths count characters of the record image (two bytes
+// each). Every writing operation commits before it returns.
+#pragma once
+
+#include <recman/spec.h>
+#include <recman/status.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace recman {
+
+enum class Sync { Off, Normal, Full, Extra };
+
+struct Options {
+  // Files kept open (database and statements) after their last close.
+  size_t cacheFiles = 64;
+  // Upper bound of a waiting lock (+100/+300) before it gives 84.
+  int lockWaitMs = 10000;
+  Sync synchronous = Sync::Full;
+
+  // Defaults overridden by RECMAN_CACHE_FILES, RECMAN_LOCK_WAIT_MS and
+  // RECMAN_SYNCHRONOUS (OFF, NORMAL, FULL, EXTRA).
+  static Options fromEnvironment();
+};
+
+// A handle to one open file with its currency and locks. Handles are never
+// reused, so a block kept after close gives 3 rather than another file.
+struct PositionBlock {
+  uint64_t handle = 0;
+  bool isSet() const { return handle != 0; }
+};
+
+// File-system path of a record-manager file name: the name ends at the
+// first blank or NUL, and "\" separates folders.
+std::string hostPath(std::u16string_view name);
+
+class Engine {
+ public:
+  explicit Engine(Options options = Options::fromEnvironment());
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // One classic call: operation (with lock bias), position block, data
+  // buffer of `length` bytes (in/out), key buffer (in/out), key number.
+  Status call(int operation, PositionBlock& block, void* data, uint16_t& length,
+              std::u16string& key, int keyNumber);
+
+  // Typed entry points for tools.
+  Status create(const std::string& path, const FileSpec& spec, bool replace);
+  Status open(PositionBlock& block, const std::string& path, int openMode = mode::normal);
+  Status close(PositionBlock& block);
+  // The specification and record count of an open file.
+  Status spec(const PositionBlock& block, FileSpec& out, uint64_t& records);
+
+  // Number of position blocks open and files cached (for tests).
+  size_t openBlocks() const;
+  size_t cachedFiles() const;
+  const Options& options() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Integrity of a file: the database's own check, the stored key columns
+// against the records, uniqueness and the specification. Empty = clean.
+std::vector<std::string> checkFile(const std::string& path, Status& status);
+
+}  // namespace recman

@@ -1,0 +1,299 @@
+#include "engine_impl.h"
+#include "locks.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace recman {
+
+using namespace detail;
+
+namespace {
+
+constexpr size_t kMaxNameChars = 255;
+constexpr size_t kIdleLockFds = 8;
+
+bool lockable(int base) {
+  return (base >= op::getEqual && base <= op::getLast) || base == op::getDirect || base == op::stepNext ||
+         base == op::stepFirst || base == op::stepLast || base == op::stepPrevious;
+}
+
+}  // namespace
+
+Options Options::fromEnvironment() {
+  Options o;
+  if (const char* v = std::getenv("RECMAN_CACHE_FILES")) o.cacheFiles = std::strtoul(v, nullptr, 10);
+  if (const char* v = std::getenv("RECMAN_LOCK_WAIT_MS")) o.lockWaitMs = std::atoi(v);
+  if (const char* v = std::getenv("RECMAN_SYNCHRONOUS")) {
+    std::string s(v);
+    for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    if (s == "OFF") o.synchronous = Sync::Off;
+    else if (s == "NORMAL") o.synchronous = Sync::Normal;
+    else if (s == "EXTRA") o.synchronous = Sync::Extra;
+  }
+  if (o.lockWaitMs < 0) o.lockWaitMs = 0;
+  return o;
+}
+
+std::string hostPath(std::u16string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char32_t c = name[i];
+    if (c == u' ' || c == 0) break;
+    if (c == u'\\') c = u'/';
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else if (c < 0x800) {
+      out.push_back(char(0xC0 | (c >> 6)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(char(0xE0 | (c >> 12)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (c >> 18)));
+      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+Engine::Impl::~Impl() {
+  for (auto& [h, c] : cursors) {
+    if (c.lockFd >= 0) ::close(c.lockFd);
+  }
+}
+
+Cursor* Engine::Impl::find(const PositionBlock& block) {
+  auto it = cursors.find(block.handle);
+  return it == cursors.end() ? nullptr : &it->second;
+}
+
+Status Engine::Impl::acquire(File*& out, const std::string& path) {
+  auto it = files.find(path);
+  if (it != files.end()) {
+    Cached& c = it->second;
+    Status st = status::ok;
+    if (stillCurrent(*c.file, st)) {
+      if (c.isIdle) {
+        idleOrder.erase(c.idle);
+        c.isIdle = false;
+      }
+      out = c.file.get();
+      return status::ok;
+    }
+    // Replaced, renamed or deleted on disk: never serve the old database.
+    if (c.isIdle) idleOrder.erase(c.idle);
+    if (c.file->openBlocks > 0) retired.push_back(std::move(c.file));
+    files.erase(it);
+    if (st != status::ok) return st;
+  }
+  std::unique_ptr<File> f;
+  if (Status st = openFile(path, options, f)) return st;
+  out = f.get();
+  files[path].file = std::move(f);
+  return status::ok;
+}
+
+void Engine::Impl::releaseFile(File* f) {
+  if (--f->openBlocks > 0) return;
+  for (auto it = retired.begin(); it != retired.end(); ++it)
+    if (it->get() == f) {
+      retired.erase(it);
+      return;
+    }
+  auto it = files.find(f->path);
+  if (it == files.end() || it->second.file.get() != f) return;
+  idleOrder.push_front(f->path);
+  it->second.idle = idleOrder.begin();
+  it->second.isIdle = true;
+  evict();
+}
+
+void Engine::Impl::evict() {
+  while (idleOrder.size() > options.cacheFiles) {
+    files.erase(idleOrder.back());
+    idleOrder.pop_back();
+  }
+}
+
+void Engine::Impl::dropCached(const std::string& path) {
+  auto it = files.find(path);
+  if (it == files.end() || !it->second.isIdle) return;
+  idleOrder.erase(it->second.idle);
+  files.erase(it);
+}
+
+Status Engine::Impl::openBlock(PositionBlock& block, const std::string& path, int openMode) {
+  bool readOnly = openMode == mode::readOnly;
+  bool exclusive = openMode == mode::exclusive;
+  if (openMode != mode::normal && openMode != mode::accelerated && openMode != mode::verify && !readOnly &&
+      !exclusive)
+    return status::invalidOperation;
+  if (path.empty()) return status::invalidFileName;
+  File* f = nullptr;
+  if (Status st = acquire(f, path)) return st;
+  ++f->openBlocks;
+  int fd;
+  if (!f->idleLockFds.empty()) {
+    fd = f->idleLockFds.back();
+    f->idleLockFds.pop_back();
+  } else {
+    fd = openLockFile(f->lockPath);
+  }
+  Status st = status::ok;
+  if (fd < 0)
+    st = status::ioError;
+  else if (!tryLock(fd, kOpenByte, exclusive))
+    st = status::fileLocked;
+  if (st != status::ok) {
+    if (fd >= 0) ::close(fd);
+    releaseFile(f);
+    return st;
+  }
+  Cursor c;
+  c.file = f;
+  c.lockFd = fd;
+  c.readOnly = readOnly || f->readOnlyFile;
+  block.handle = ++nextHandle;
+  cursors.emplace(block.handle, std::move(c));
+  return status::ok;
+}
+
+Status Engine::Impl::closeBlock(PositionBlock& block) {
+  auto it = cursors.find(block.handle);
+  if (it == cursors.end()) return status::notOpen;
+  Cursor& c = it->second;
+  unlockAll(c.lockFd);
+  File* f = c.file;
+  if (f->idleLockFds.size() < kIdleLockFds)
+    f->idleLockFds.push_back(c.lockFd);
+  else
+    ::close(c.lockFd);
+  cursors.erase(it);
+  releaseFile(f);
+  return status::ok;
+}
+
+Status Engine::Impl::createFile(const std::string& path, const FileSpec& spec, bool replace) {
+  if (path.empty()) return status::invalidFileName;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!replace) return status::fileExists;
+    // A file open anywhere, in this process or another, is not replaced.
+    int fd = openLockFile(path + ".lck");
+    bool busy = fd >= 0 && lockedByOther(fd, kOpenByte);
+    if (fd >= 0) ::close(fd);
+    if (busy) return status::fileLocked;
+    dropCached(path);
+  }
+  return detail::createFile(path, spec, options);
+}
+
+Engine::Engine(Options options) : impl_(std::make_unique<Impl>(options)) {}
+Engine::~Engine() = default;
+
+const Options& Engine::options() const { return impl_->options; }
+
+size_t Engine::openBlocks() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->cursors.size();
+}
+
+size_t Engine::cachedFiles() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->files.size();
+}
+
+Status Engine::create(const std::string& path, const FileSpec& spec, bool replace) {
+  std::vector<uint8_t> buffer = encodeSpec(spec);
+  FileSpec checked;
+  if (Status st = parseSpec(buffer.data(), buffer.size(), checked)) return st;
+  std::lock_guard lock(impl_->mutex);
+  return impl_->createFile(path, checked, replace);
+}
+
+Status Engine::open(PositionBlock& block, const std::string& path, int openMode) {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->openBlock(block, path, openMode);
+}
+
+Status Engine::close(PositionBlock& block) {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->closeBlock(block);
+}
+
+Status Engine::spec(const PositionBlock& block, FileSpec& out, uint64_t& records) {
+  std::lock_guard lock(impl_->mutex);
+  Cursor* c = impl_->find(block);
+  if (!c) return status::notOpen;
+  out = c->file->spec;
+  uint16_t len = 0;
+  return statFile(*c, nullptr, len, &records);
+}
+
+Status Engine::call(int operation, PositionBlock& block, void* dataPtr, uint16_t& length, std::u16string& key,
+                    int keyNumber) {
+  if (operation < 0 || operation >= 500) return status::invalidOperation;
+  int base = operation % 100;
+  int bias = operation - base;
+  if (bias && !lockable(base)) return status::invalidOperation;
+  auto* data = static_cast<uint8_t*>(dataPtr);
+  if (!data) length = 0;
+
+  std::lock_guard lock(impl_->mutex);
+  if (base == op::open || base == op::create) {
+    std::u16string_view name(key);
+    size_t end = name.find_first_of(std::u16string_view(u" \0", 2));
+    if (end == 0 || (end == std::u16string_view::npos ? name.size() : end) > kMaxNameChars)
+      return status::invalidFileName;
+    std::string path = hostPath(name);
+    if (base == op::create) {
+      if (keyNumber != 0 && keyNumber != -1) return status::invalidOperation;
+      FileSpec spec;
+      if (Status st = parseSpec(data, length, spec)) return st;
+      return impl_->createFile(path, spec, keyNumber == 0);
+    }
+    // A block that still names an open file is closed first, so its locks
+    // and its place in the file do not outlive the reopen.
+    if (impl_->find(block)) impl_->closeBlock(block);
+    length = 0;
+    return impl_->openBlock(block, path, keyNumber);
+  }
+
+  Cursor* c = impl_->find(block);
+  if (!c) return status::notOpen;
+  switch (base) {
+    case op::close: return impl_->closeBlock(block);
+    case op::insert: return insertRecord(*impl_, *c, data, length, key, keyNumber);
+    case op::update: return updateRecord(*impl_, *c, data, length, key, keyNumber);
+    case op::erase: return deleteRecord(*impl_, *c, keyNumber);
+    case op::getEqual:
+    case op::getNext:
+    case op::getPrevious:
+    case op::getGreater:
+    case op::getGreaterOrEqual:
+    case op::getLess:
+    case op::getLessOrEqual:
+    case op::getFirst:
+    case op::getLast: return readByKey(*impl_, *c, base, bias, data, length, key, keyNumber);
+    case op::stat: return statFile(*c, data, length);
+    case op::getPosition: return getPosition(*c, data, length);
+    case op::getDirect: return getDirect(*impl_, *c, bias, data, length, key, keyNumber);
+    case op::stepNext:
+    case op::stepFirst:
+    case op::stepLast:
+    case op::stepPrevious: return readPhysical(*impl_, *c, base, bias, data, length);
+    case op::unlock: return unlockRecords(*c, data, length, keyNumber);
+    default: return status::invalidOperation;
+  }
+}
+
+}  // namespace recman

@@ -1,0 +1,112 @@
+// Engine state: the cache of files and the position blocks open on them.
+#pragma once
+
+#include "store.h"
+
+#include <recman/engine.h>
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace recman::detail {
+
+// A record as one query returned it.
+struct Row {
+  int64_t id = 0;
+  int64_t ver = 0;
+  std::vector<uint8_t> data;
+  std::string weight;  // of the query's key; empty for physical queries
+};
+
+struct Cursor {
+  File* file = nullptr;
+  int lockFd = -1;
+  bool readOnly = false;
+
+  // Logical currency: the key path and the position on it, kept after a
+  // delete so next/previous continue from the deleted record's place.
+  bool logical = false;
+  int key = -1;
+  bool keyMismatch = false;  // an update/delete used another key: next gives 7
+  std::string posWeight;
+  int64_t posId = 0;
+
+  // The current record (0 = none) and the version it was read in.
+  int64_t cur = 0;
+  int64_t curVer = 0;
+  // Key values of the current record for the keys that may not change.
+  std::vector<std::u16string> fixedKeys;
+
+  // Physical currency, kept after a delete for step next/previous.
+  bool physical = false;
+  int64_t phys = 0;
+
+  int64_t single = 0;
+  std::set<int64_t> multi;
+};
+
+}  // namespace recman::detail
+
+namespace recman {
+
+struct Engine::Impl {
+  using File = detail::File;
+  using Cursor = detail::Cursor;
+  using Row = detail::Row;
+
+  explicit Impl(Options o) : options(o) {}
+  ~Impl();
+
+  Options options;
+  mutable std::mutex mutex;
+  uint64_t nextHandle = 0;
+  std::unordered_map<uint64_t, Cursor> cursors;
+
+  struct Cached {
+    std::unique_ptr<File> file;
+    std::list<std::string>::iterator idle;  // valid while unused
+    bool isIdle = false;
+  };
+  std::unordered_map<std::string, Cached> files;
+  std::list<std::string> idleOrder;  // most recently used first
+  std::vector<std::unique_ptr<File>> retired;  // replaced on disk, still in use
+  Row row;
+
+  Status openBlock(PositionBlock& block, const std::string& path, int openMode);
+  Status closeBlock(PositionBlock& block);
+  Status createFile(const std::string& path, const FileSpec& spec, bool replace);
+  Cursor* find(const PositionBlock& block);
+
+  Status acquire(File*& out, const std::string& path);
+  void releaseFile(File* f);
+  void evict();
+  void dropCached(const std::string& path);
+};
+
+}  // namespace recman
+
+namespace recman::detail {
+
+// Operations on an open position block.
+Status readByKey(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* data, uint16_t& len,
+                 std::u16string& key, int keyNum);
+Status readPhysical(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* data, uint16_t& len);
+Status getPosition(Cursor& c, uint8_t* data, uint16_t& len);
+Status getDirect(Engine::Impl& e, Cursor& c, int bias, uint8_t* data, uint16_t& len, std::u16string& key,
+                 int keyNum);
+Status insertRecord(Engine::Impl& e, Cursor& c, const uint8_t* data, uint16_t& len, std::u16string& key,
+                    int keyNum);
+Status updateRecord(Engine::Impl& e, Cursor& c, const uint8_t* data, uint16_t& len, std::u16string& key,
+                    int keyNum);
+Status deleteRecord(Engine::Impl& e, Cursor& c, int keyNum);
+Status unlockRecords(Cursor& c, const uint8_t* data, uint16_t len, int keyNum);
+Status statFile(Cursor& c, uint8_t* data, uint16_t& len, uint64_t* records = nullptr);
+void releaseLocks(Cursor& c);
+void rememberFixedKeys(Cursor& c, const uint8_t* data, size_t bytes);
+
+}  // namespace recman::detail

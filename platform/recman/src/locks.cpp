@@ -1,0 +1,61 @@
+#include "locks.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace recman::detail {
+
+namespace {
+
+bool setLock(int fd, int cmd, short type, off_t at, off_t len) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = len;
+  int rc;
+  do rc = ::fcntl(fd, cmd, &fl);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+}  // namespace
+
+int openLockFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+bool tryLock(int fd, off_t at, bool write) { return setLock(fd, F_OFD_SETLK, write ? F_WRLCK : F_RDLCK, at, 1); }
+
+bool waitLock(int fd, off_t at, int waitMs) {
+  // Polled rather than F_OFD_SETLKW so that the wait stays bounded.
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (tryLock(fd, at, true)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(pause);
+    if (pause < std::chrono::milliseconds(32)) pause *= 2;
+  }
+}
+
+void unlockByte(int fd, off_t at) { setLock(fd, F_OFD_SETLK, F_UNLCK, at, 1); }
+void unlockAll(int fd) { setLock(fd, F_OFD_SETLK, F_UNLCK, 0, 0); }
+
+bool lockedByOther(int fd, off_t at) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+}  // namespace recman::detail

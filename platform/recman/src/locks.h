@@ -1,0 +1,31 @@
+// Open-file-description locks on the lock file beside a database.
+//
+// Each position block has its own open file description, so its locks
+// conflict with every other block's, in this process or another, and die
+// with the block's descriptor or the process. Byte 0 marks an open file
+// (shared by normal opens, exclusive for an exclusive open); record n is
+// byte kRecordBase + n.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace recman::detail {
+
+constexpr off_t kOpenByte = 0;
+constexpr off_t kRecordBase = 16;
+inline off_t recordByte(int64_t id) { return kRecordBase + off_t(id); }
+
+int openLockFile(const std::string& path);
+// Shared (write = false) or exclusive lock of one byte, without waiting.
+bool tryLock(int fd, off_t at, bool write);
+// As tryLock, retrying until the bound.
+bool waitLock(int fd, off_t at, int waitMs);
+void unlockByte(int fd, off_t at);
+void unlockAll(int fd);
+// Does another open file description hold a lock on this byte?
+bool lockedByOther(int fd, off_t at);
+
+}  // namespace recman::detail

@@ -1,0 +1,269 @@
+// Reads: by key, physical steps, positions, and the locks a read takes.
+#include "engine_impl.h"
+#include "keys.h"
+#include "locks.h"
+
+#include <cstring>
+
+namespace recman::detail {
+
+namespace {
+
+// Runs a query whose columns are id, ver, data[, weight] into the row.
+int fetch(Use& q, Row& row, bool withWeight) {
+  int rc = q.step();
+  if (rc != SQLITE_ROW) return rc;
+  row.id = sqlite3_column_int64(*q, 0);
+  row.ver = sqlite3_column_int64(*q, 1);
+  auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(*q, 2));
+  row.data.assign(p, p + sqlite3_column_bytes(*q, 2));
+  if (withWeight) {
+    auto* w = static_cast<const char*>(sqlite3_column_blob(*q, 3));
+    row.weight.assign(w, size_t(sqlite3_column_bytes(*q, 3)));
+  }
+  return rc;
+}
+
+// SQLITE_DONE when nothing qualifies; an error code on failure.
+int byId(File& f, int64_t id, Row& row) {
+  sqlite3_stmt* s = f.stepQuery(StepQuery::ById);
+  if (!s) return SQLITE_ERROR;
+  Use q(s);
+  q.integer(1, id);
+  return fetch(q, row, false);
+}
+
+int keyed(File& f, size_t key, KeyQuery kind, const std::string* w, int64_t id, Row& row) {
+  sqlite3_stmt* s = f.keyQuery(key, kind);
+  if (!s) return SQLITE_ERROR;
+  Use q(s);
+  if (w) q.blob(1, *w);
+  if (kind == KeyQuery::NextSame || kind == KeyQuery::PrevSame) q.integer(2, id);
+  return fetch(q, row, true);
+}
+
+Status missing(int rc, Status none) { return rc == SQLITE_DONE ? none : sqliteStatus(rc); }
+
+bool holds(const Cursor& c, int64_t id) { return c.single == id || c.multi.count(id); }
+
+void releaseByte(Cursor& c, int64_t id) {
+  if (!holds(c, id)) unlockByte(c.lockFd, recordByte(id));
+}
+
+// Takes the lock a biased read asks for; `fresh` tells whether it was new.
+Status lockRecord(Engine::Impl& e, Cursor& c, int64_t id, int bias, bool& fresh) {
+  fresh = false;
+  bool multiple = bias >= 300;
+  if (holds(c, id)) {
+    if (multiple && c.single == id) {
+      c.single = 0;
+      c.multi.insert(id);
+    }
+    return status::ok;
+  }
+  bool wait = bias == 100 || bias == 300;
+  bool got = wait ? waitLock(c.lockFd, recordByte(id), e.options.lockWaitMs) : tryLock(c.lockFd, recordByte(id), true);
+  if (!got) return status::recordLocked;
+  fresh = true;
+  if (multiple) {
+    c.multi.insert(id);
+  } else {
+    // A locking read of another record ends the single-record lock.
+    int64_t old = c.single;
+    c.single = id;
+    if (old) releaseByte(c, old);
+  }
+  return status::ok;
+}
+
+// Locks the found record and re-reads it, so the image handed back is the
+// one the lock protects. Status 9/4 if it vanished meanwhile.
+Status lockAndReread(Engine::Impl& e, Cursor& c, Row& row, int bias, bool& vanished) {
+  vanished = false;
+  bool fresh = false;
+  if (Status st = lockRecord(e, c, row.id, bias, fresh)) return st;
+  int64_t id = row.id;
+  int rc = byId(*c.file, id, row);
+  if (rc == SQLITE_ROW) return status::ok;
+  if (fresh) {
+    if (c.single == id) c.single = 0;
+    c.multi.erase(id);
+    unlockByte(c.lockFd, recordByte(id));
+  }
+  vanished = rc == SQLITE_DONE;
+  return vanished ? status::ok : sqliteStatus(rc);
+}
+
+Status deliver(Cursor& c, const Row& row, int keyNum, uint8_t* data, uint16_t& len, std::u16string* key) {
+  const FileSpec& spec = c.file->spec;
+  size_t n = row.data.size();
+  size_t copied = n < len ? n : len;
+  if (copied) std::memcpy(data, row.data.data(), copied);
+  len = static_cast<uint16_t>(copied);
+  c.cur = row.id;
+  c.curVer = row.ver;
+  c.physical = true;
+  c.phys = row.id;
+  if (keyNum >= 0) {
+    const Key& k = spec.keys[size_t(keyNum)];
+    std::u16string value = keyValue(k, row.data.data(), n);
+    c.logical = true;
+    c.key = keyNum;
+    c.keyMismatch = false;
+    c.posId = row.id;
+    c.posWeight = row.weight.empty() ? c.file->weight(size_t(keyNum), value) : row.weight;
+    if (key) *key = std::move(value);
+  } else {
+    c.logical = false;
+  }
+  rememberFixedKeys(c, row.data.data(), n);
+  return copied < n ? status::bufferTooShort : status::ok;
+}
+
+}  // namespace
+
+void rememberFixedKeys(Cursor& c, const uint8_t* data, size_t bytes) {
+  const FileSpec& spec = c.file->spec;
+  c.fixedKeys.resize(spec.keys.size());
+  for (size_t k = 0; k < spec.keys.size(); ++k)
+    if (!spec.keys[k].modifiable()) c.fixedKeys[k] = keyValue(spec.keys[k], data, bytes);
+}
+
+Status readByKey(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* data, uint16_t& len,
+                 std::u16string& key, int keyNum) {
+  File& f = *c.file;
+  if (keyNum < 0 || size_t(keyNum) >= f.spec.keys.size()) return status::invalidKeyNumber;
+  size_t k = size_t(keyNum);
+  if (base == op::getNext || base == op::getPrevious) {
+    if (!c.logical) return status::invalidPositioning;
+    if (c.keyMismatch || c.key != keyNum) return status::differentKeyNumber;
+  }
+  Row& row = e.row;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    row.weight.clear();
+    int rc = SQLITE_DONE;
+    Status none = status::endOfFile;
+    std::string w;
+    switch (base) {
+      case op::getNext:
+        rc = keyed(f, k, KeyQuery::NextSame, &c.posWeight, c.posId, row);
+        if (rc == SQLITE_DONE) rc = keyed(f, k, KeyQuery::Greater, &c.posWeight, 0, row);
+        break;
+      case op::getPrevious:
+        rc = keyed(f, k, KeyQuery::PrevSame, &c.posWeight, c.posId, row);
+        if (rc == SQLITE_DONE) rc = keyed(f, k, KeyQuery::Less, &c.posWeight, 0, row);
+        break;
+      case op::getFirst: rc = keyed(f, k, KeyQuery::First, nullptr, 0, row); break;
+      case op::getLast: rc = keyed(f, k, KeyQuery::Last, nullptr, 0, row); break;
+      default: {
+        w = f.weight(k, keyFromBuffer(f.spec.keys[k], key));
+        KeyQuery q = base == op::getEqual            ? KeyQuery::Equal
+                     : base == op::getGreater        ? KeyQuery::Greater
+                     : base == op::getGreaterOrEqual ? KeyQuery::GreaterOrEqual
+                     : base == op::getLess           ? KeyQuery::Less
+                                                     : KeyQuery::LessOrEqual;
+        if (base == op::getEqual) none = status::keyNotFound;
+        rc = keyed(f, k, q, &w, 0, row);
+      }
+    }
+    if (rc != SQLITE_ROW) return missing(rc, none);
+    if (bias) {
+      bool vanished = false;
+      if (Status st = lockAndReread(e, c, row, bias, vanished)) return st;
+      if (vanished) continue;
+      row.weight.clear();
+    }
+    return deliver(c, row, keyNum, data, len, &key);
+  }
+  return status::recordLocked;
+}
+
+Status readPhysical(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* data, uint16_t& len) {
+  File& f = *c.file;
+  Row& row = e.row;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    StepQuery q = base == op::stepFirst  ? StepQuery::First
+                  : base == op::stepLast ? StepQuery::Last
+                  : base == op::stepNext ? (c.physical ? StepQuery::Next : StepQuery::First)
+                                         : (c.physical ? StepQuery::Previous : StepQuery::Last);
+    sqlite3_stmt* s = f.stepQuery(q);
+    if (!s) return status::ioError;
+    int rc;
+    {
+      Use u(s);
+      if (q == StepQuery::Next || q == StepQuery::Previous) u.integer(1, c.phys);
+      rc = fetch(u, row, false);
+    }
+    if (rc != SQLITE_ROW) return missing(rc, status::endOfFile);
+    if (bias) {
+      bool vanished = false;
+      if (Status st = lockAndReread(e, c, row, bias, vanished)) return st;
+      if (vanished) continue;
+    }
+    return deliver(c, row, -1, data, len, nullptr);
+  }
+  return status::recordLocked;
+}
+
+Status getPosition(Cursor& c, uint8_t* data, uint16_t& len) {
+  if (!c.cur) return status::invalidPositioning;
+  if (len < 4) return status::bufferTooShort;
+  auto id = static_cast<uint32_t>(c.cur);
+  for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(id >> (8 * i));
+  len = 4;
+  return status::ok;
+}
+
+Status getDirect(Engine::Impl& e, Cursor& c, int bias, uint8_t* data, uint16_t& len, std::u16string& key,
+                 int keyNum) {
+  File& f = *c.file;
+  if (keyNum < -1 || keyNum >= int(f.spec.keys.size())) return status::invalidKeyNumber;
+  if (len < 4) return status::bufferTooShort;
+  int64_t id = int64_t(data[0]) | int64_t(data[1]) << 8 | int64_t(data[2]) << 16 | int64_t(data[3]) << 24;
+  Row& row = e.row;
+  row.weight.clear();
+  int rc = id > 0 ? byId(f, id, row) : SQLITE_DONE;
+  if (rc != SQLITE_ROW) return missing(rc, status::invalidRecordAddress);
+  if (bias) {
+    bool vanished = false;
+    if (Status st = lockAndReread(e, c, row, bias, vanished)) return st;
+    if (vanished) return status::invalidRecordAddress;
+  }
+  bool wasLogical = c.logical;
+  Status st = deliver(c, row, keyNum, data, len, &key);
+  if (keyNum < 0) c.logical = wasLogical;  // no key path: logical currency stays
+  return st;
+}
+
+void releaseLocks(Cursor& c) {
+  unlockAll(c.lockFd);
+  c.single = 0;
+  c.multi.clear();
+}
+
+Status unlockRecords(Cursor& c, const uint8_t* data, uint16_t len, int keyNum) {
+  if (keyNum >= 0) {
+    if (!c.single) return status::lockError;
+    int64_t id = c.single;
+    c.single = 0;
+    releaseByte(c, id);
+    return status::ok;
+  }
+  if (keyNum == -1) {
+    if (len < 4 || !data) return status::lockError;
+    int64_t id = int64_t(data[0]) | int64_t(data[1]) << 8 | int64_t(data[2]) << 16 | int64_t(data[3]) << 24;
+    if (!c.multi.erase(id)) return status::lockError;
+    releaseByte(c, id);
+    return status::ok;
+  }
+  if (keyNum == -2) {
+    if (c.multi.empty()) return status::lockError;
+    std::set<int64_t> all;
+    all.swap(c.multi);
+    for (int64_t id : all) releaseByte(c, id);
+    return status::ok;
+  }
+  return status::lockError;
+}
+
+}  // namespace recman::detail

@@ -1,0 +1,333 @@
+#include "store.h"
+
+#include "keys.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace recman::detail {
+
+namespace {
+
+const char* syncPragma(Sync s) {
+  switch (s) {
+    case Sync::Off: return "PRAGMA synchronous=OFF";
+    case Sync::Normal: return "PRAGMA synchronous=NORMAL";
+    case Sync::Extra: return "PRAGMA synchronous=EXTRA";
+    case Sync::Full: break;
+  }
+  return "PRAGMA synchronous=FULL";
+}
+
+int exec(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
+
+Status configure(sqlite3* db, const Options& o) {
+  // A connection never deletes or truncates the -wal/-shm files by name on
+  // close: the name may by then belong to a file that replaced this one.
+  int persist = 1;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_extended_result_codes(db, 0);
+  int rc = exec(db, syncPragma(o.synchronous));
+  return rc == SQLITE_OK ? status::ok : sqliteStatus(rc);
+}
+
+int schemaVersion(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  int v = -1;
+  if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    v = sqlite3_column_int(s, 0);
+  sqlite3_finalize(s);
+  return v;
+}
+
+Status statusOfErrno(int e, Status fallback) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR: return status::fileNotFound;
+    case ENAMETOOLONG:
+    case EISDIR: return status::invalidFileName;
+    case EACCES:
+    case EPERM:
+    case EROFS: return status::accessDenied;
+    case ENOSPC:
+    case EDQUOT: return status::diskFull;
+    default: return fallback;
+  }
+}
+
+std::string col(size_t k) { return "k" + std::to_string(k); }
+
+std::string recordTable(const FileSpec& spec) {
+  std::string sql = "CREATE TABLE recman_rec(id INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER NOT NULL, data BLOB NOT NULL";
+  for (size_t k = 0; k < spec.keys.size(); ++k) sql += ", " + col(k) + " BLOB NOT NULL";
+  sql += ");";
+  // The rowid ends every index entry, so (key, id) is the order of each index.
+  for (size_t k = 0; k < spec.keys.size(); ++k)
+    sql += std::string("CREATE ") + (spec.keys[k].duplicates() ? "" : "UNIQUE ") + "INDEX recman_" + col(k) +
+           " ON recman_rec(" + col(k) + ");";
+  return sql;
+}
+
+Status writeSchema(sqlite3* db, const FileSpec& spec, bool inPlace) {
+  std::string sql = "BEGIN IMMEDIATE;";
+  if (inPlace)
+    sql += "DROP TABLE recman_rec; DELETE FROM recman_file; DELETE FROM sqlite_sequence WHERE name='recman_rec';";
+  else
+    sql += "CREATE TABLE recman_file(format TEXT NOT NULL, version INTEGER NOT NULL, spec BLOB NOT NULL);";
+  sql += recordTable(spec);
+  int rc = exec(db, sql);
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db, "INSERT INTO recman_file VALUES(?1, ?2, ?3)", -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+      std::vector<uint8_t> b = encodeSpec(spec);
+      sqlite3_bind_text(s, 1, kFormat, -1, SQLITE_STATIC);
+      sqlite3_bind_int(s, 2, kFormatVersion);
+      sqlite3_bind_blob(s, 3, b.data(), int(b.size()), SQLITE_TRANSIENT);
+      rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    }
+    sqlite3_finalize(s);
+  }
+  if (rc == SQLITE_OK) rc = exec(db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    exec(db, "ROLLBACK");
+    return rc == SQLITE_FULL ? status::diskFull : status::createIoError;
+  }
+  return status::ok;
+}
+
+}  // namespace
+
+Status sqliteStatus(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return status::ok;
+    case SQLITE_CONSTRAINT: return status::duplicateKey;
+    case SQLITE_FULL: return status::diskFull;
+    case SQLITE_NOTADB: return status::notOurFile;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return status::recordLocked;
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return status::accessDenied;
+    case SQLITE_CANTOPEN: return status::fileNotFound;
+    default: return status::ioError;
+  }
+}
+
+File::~File() {
+  dropStatements();
+  if (db) sqlite3_close_v2(db);
+  for (int fd : idleLockFds) ::close(fd);
+}
+
+void File::dropStatements() {
+  for (auto& a : keyStmts_)
+    for (sqlite3_stmt* s : a) sqlite3_finalize(s);
+  keyStmts_.clear();
+  for (sqlite3_stmt*& s : stepStmts_) {
+    sqlite3_finalize(s);
+    s = nullptr;
+  }
+  for (sqlite3_stmt** s : {&insert_, &update_, &delete_, &count_}) {
+    sqlite3_finalize(*s);
+    *s = nullptr;
+  }
+}
+
+sqlite3_stmt* File::prepare(const std::string& sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(s);
+    return nullptr;
+  }
+  return s;
+}
+
+sqlite3_stmt* File::keyQuery(size_t key, KeyQuery q) {
+  if (keyStmts_.size() != spec.keys.size()) {
+    dropStatements();
+    keyStmts_.assign(spec.keys.size(), {});
+  }
+  sqlite3_stmt*& s = keyStmts_[key][size_t(q)];
+  if (s) return s;
+  std::string c = col(key);
+  std::string head = "SELECT id, ver, data, " + c + " FROM recman_rec ";
+  std::string up = " ORDER BY " + c + ", id LIMIT 1";
+  std::string down = " ORDER BY " + c + " DESC, id DESC LIMIT 1";
+  switch (q) {
+    case KeyQuery::Equal: s = prepare(head + "WHERE " + c + " = ?1" + up); break;
+    case KeyQuery::Greater: s = prepare(head + "WHERE " + c + " > ?1" + up); break;
+    case KeyQuery::GreaterOrEqual: s = prepare(head + "WHERE " + c + " >= ?1" + up); break;
+    case KeyQuery::Less: s = prepare(head + "WHERE " + c + " < ?1" + down); break;
+    case KeyQuery::LessOrEqual: s = prepare(head + "WHERE " + c + " <= ?1" + down); break;
+    case KeyQuery::First: s = prepare(head + up); break;
+    case KeyQuery::Last: s = prepare(head + down); break;
+    // Split forms: a row-value comparison (k, id) > (?, ?) defeats the index.
+    case KeyQuery::NextSame: s = prepare(head + "WHERE " + c + " = ?1 AND id > ?2" + up); break;
+    case KeyQuery::PrevSame: s = prepare(head + "WHERE " + c + " = ?1 AND id < ?2" + down); break;
+    case KeyQuery::Count: s = prepare("SELECT count(DISTINCT " + c + ") FROM recman_rec"); break;
+  }
+  return s;
+}
+
+sqlite3_stmt* File::stepQuery(StepQuery q) {
+  sqlite3_stmt*& s = stepStmts_[size_t(q)];
+  if (s) return s;
+  const std::string head = "SELECT id, ver, data FROM recman_rec ";
+  switch (q) {
+    case StepQuery::First: s = prepare(head + "ORDER BY id LIMIT 1"); break;
+    case StepQuery::Last: s = prepare(head + "ORDER BY id DESC LIMIT 1"); break;
+    case StepQuery::Next: s = prepare(head + "WHERE id > ?1 ORDER BY id LIMIT 1"); break;
+    case StepQuery::Previous: s = prepare(head + "WHERE id < ?1 ORDER BY id DESC LIMIT 1"); break;
+    case StepQuery::ById: s = prepare(head + "WHERE id = ?1"); break;
+  }
+  return s;
+}
+
+sqlite3_stmt* File::insertStmt() {
+  if (!insert_) {
+    std::string cols = "ver, data", vals = "0, ?1";
+    for (size_t k = 0; k < spec.keys.size(); ++k) {
+      cols += ", " + col(k);
+      vals += ", ?" + std::to_string(k + 2);
+    }
+    insert_ = prepare("INSERT INTO recman_rec(" + cols + ") VALUES(" + vals + ")");
+  }
+  return insert_;
+}
+
+sqlite3_stmt* File::updateStmt() {
+  if (!update_) {
+    std::string sql = "UPDATE recman_rec SET ver = ver + 1, data = ?1";
+    size_t n = spec.keys.size();
+    for (size_t k = 0; k < n; ++k) sql += ", " + col(k) + " = ?" + std::to_string(k + 2);
+    sql += " WHERE id = ?" + std::to_string(n + 2) + " AND ver = ?" + std::to_string(n + 3);
+    update_ = prepare(sql);
+  }
+  return update_;
+}
+
+sqlite3_stmt* File::deleteStmt() {
+  if (!delete_) delete_ = prepare("DELETE FROM recman_rec WHERE id = ?1 AND ver = ?2");
+  return delete_;
+}
+
+sqlite3_stmt* File::countStmt() {
+  if (!count_) count_ = prepare("SELECT count(*) FROM recman_rec");
+  return count_;
+}
+
+std::vector<std::string> File::weights(const uint8_t* data, size_t bytes) const {
+  std::vector<std::string> w;
+  w.reserve(spec.keys.size());
+  for (const Key& k : spec.keys) w.push_back(keyWeight(k, acs(), keyValue(k, data, bytes)));
+  return w;
+}
+
+std::string File::weight(size_t key, std::u16string_view value) const {
+  return keyWeight(spec.keys[key], acs(), value);
+}
+
+Status readSpec(sqlite3* db, FileSpec& spec) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT format, version, spec FROM recman_file", -1, &s, nullptr);
+  Status st = status::ok;
+  if (rc != SQLITE_OK) {
+    // No such table: an SQLite database that is not a record-manager file.
+    st = (rc == SQLITE_ERROR || rc == SQLITE_NOTADB) ? status::notOurFile : sqliteStatus(rc);
+  } else if ((rc = sqlite3_step(s)) != SQLITE_ROW) {
+    st = rc == SQLITE_DONE ? status::notOurFile : sqliteStatus(rc);
+  } else {
+    const unsigned char* format = sqlite3_column_text(s, 0);
+    if (!format || std::strcmp(reinterpret_cast<const char*>(format), kFormat) != 0)
+      st = status::notOurFile;
+    else if (sqlite3_column_int(s, 1) != kFormatVersion)
+      st = status::ioError;
+    else if (parseSpec(static_cast<const uint8_t*>(sqlite3_column_blob(s, 2)), size_t(sqlite3_column_bytes(s, 2)),
+                       spec) != status::ok)
+      st = status::ioError;
+  }
+  sqlite3_finalize(s);
+  return st;
+}
+
+Status openFile(const std::string& path, const Options& options, std::unique_ptr<File>& out) {
+  if (path.empty()) return status::invalidFileName;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return statusOfErrno(errno, status::fileNotFound);
+  if (!S_ISREG(st.st_mode)) return status::invalidFileName;
+  auto f = std::make_unique<File>();
+  f->path = path;
+  f->lockPath = path + ".lck";
+  f->dev = st.st_dev;
+  f->ino = st.st_ino;
+  int rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK && ::access(path.c_str(), W_OK) != 0) {
+    sqlite3_close_v2(f->db);
+    f->db = nullptr;
+    f->readOnlyFile = true;
+    rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  }
+  if (rc != SQLITE_OK) return sqliteStatus(rc);
+  if (Status s = configure(f->db, options)) return s;
+  if (Status s = readSpec(f->db, f->spec)) return s;
+  f->schemaVersion = schemaVersion(f->db);
+  out = std::move(f);
+  return status::ok;
+}
+
+bool stillCurrent(File& f, Status& result) {
+  result = status::ok;
+  struct stat st {};
+  if (::stat(f.path.c_str(), &st) != 0) {
+    result = statusOfErrno(errno, status::fileNotFound);
+    return false;
+  }
+  if (st.st_dev != f.dev || st.st_ino != f.ino) return false;
+  int v = schemaVersion(f.db);
+  if (v < 0) return false;
+  if (v != f.schemaVersion) {
+    // Recreated in place by another process: new keys, new statements.
+    f.dropStatements();
+    if ((result = readSpec(f.db, f.spec)) != status::ok) return false;
+    f.schemaVersion = v;
+  }
+  return true;
+}
+
+Status createFile(const std::string& path, const FileSpec& spec, const Options& options) {
+  if (path.empty()) return status::invalidFileName;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return status::invalidFileName;
+    std::unique_ptr<File> old;
+    if (openFile(path, options, old) == status::ok) {
+      if (old->readOnlyFile) return status::accessDenied;
+      old->dropStatements();
+      return writeSchema(old->db, spec, true);
+    }
+    old.reset();
+    // Not one of ours (or damaged): replace the file outright.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Status result = status::ok;
+  if (rc != SQLITE_OK) {
+    result = statusOfErrno(sqlite3_system_errno(db), status::createIoError);
+    if (result == status::fileNotFound) result = status::createIoError;
+  } else if ((result = configure(db, options)) == status::ok) {
+    rc = exec(db, "PRAGMA journal_mode=WAL");
+    result = rc == SQLITE_OK ? writeSchema(db, spec, false) : status::createIoError;
+  }
+  sqlite3_close_v2(db);
+  if (result != status::ok && rc != SQLITE_CANTOPEN) ::unlink(path.c_str());
+  return result;
+}
+
+}  // namespace recman::detail

@@ -1,0 +1,97 @@
+// One record-manager file as an SQLite database, with its prepared
+// statements and the pool of lock-file descriptors of its position blocks.
+#pragma once
+
+#include <recman/engine.h>
+
+#include <sqlite3.h>
+#include <sys/types.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace recman::detail {
+
+constexpr const char* kFormat = "recman";
+constexpr int kFormatVersion = 1;
+
+Status sqliteStatus(int rc);
+
+// A prepared statement reset and unbound when the use ends.
+class Use {
+ public:
+  explicit Use(sqlite3_stmt* s) : s_(s) {}
+  ~Use() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+  sqlite3_stmt* operator*() const { return s_; }
+  void blob(int i, const void* p, size_t n) { sqlite3_bind_blob(s_, i, n ? p : "", int(n), SQLITE_STATIC); }
+  void blob(int i, const std::string& w) { blob(i, w.data(), w.size()); }
+  void integer(int i, sqlite3_int64 v) { sqlite3_bind_int64(s_, i, v); }
+  int step() { return sqlite3_step(s_); }
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+// Cursor statements of one key; each returns id, ver, data, weight.
+enum class KeyQuery { Equal, Greater, GreaterOrEqual, Less, LessOrEqual, First, Last, NextSame, PrevSame, Count };
+constexpr size_t kKeyQueries = 10;
+enum class StepQuery { First, Last, Next, Previous, ById };
+
+struct File {
+  std::string path;
+  std::string lockPath;
+  sqlite3* db = nullptr;
+  bool readOnlyFile = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int schemaVersion = 0;
+  FileSpec spec;
+  int openBlocks = 0;
+  std::vector<int> idleLockFds;
+
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  sqlite3_stmt* keyQuery(size_t key, KeyQuery q);
+  sqlite3_stmt* stepQuery(StepQuery q);
+  sqlite3_stmt* insertStmt();
+  sqlite3_stmt* updateStmt();
+  sqlite3_stmt* deleteStmt();
+  sqlite3_stmt* countStmt();
+  void dropStatements();
+
+  // Weights of every key of a record image.
+  std::vector<std::string> weights(const uint8_t* data, size_t bytes) const;
+  std::string weight(size_t key, std::u16string_view value) const;
+  const CollatingSequence* acs() const { return spec.acs ? &*spec.acs : nullptr; }
+
+ private:
+  sqlite3_stmt* prepare(const std::string& sql);
+  std::vector<std::array<sqlite3_stmt*, kKeyQueries>> keyStmts_;
+  std::array<sqlite3_stmt*, 5> stepStmts_{};
+  sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* update_ = nullptr;
+  sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* count_ = nullptr;
+};
+
+// Opens an existing file: 12 missing, 30 not one of ours, 2 damaged or of an
+// unknown version.
+Status openFile(const std::string& path, const Options& options, std::unique_ptr<File>& out);
+// Still the file at its path, with the specification it was opened with?
+// Reloads the specification when the file was recreated in place.
+bool stillCurrent(File& f, Status& st);
+// Creates a file; an existing file of ours is emptied in place so that
+// other processes' open connections stay sound.
+Status createFile(const std::string& path, const FileSpec& spec, const Options& options);
+Status readSpec(sqlite3* db, FileSpec& spec);
+
+}  // namespace recman::detail
