@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 namespace {
@@ -56,6 +57,7 @@ TEST(BArray, BoundsAndDimensionErrors) {
       {"two indices on one dimension", [&] { a.gA(2, 1, 1); }, 5},
       {"redim with 2 dims", [&] { B_Array<Rec> b; b.redim(2, 1, 1); }, 5},
       {"huge", [&] { B_Array<Rec> b; b.redim(1, 0, 0x7FFFFFFFFFFFL); }, 7},
+      {"widest bounds", [&] { B_Array<Rec> b; b.redim(1, LONG_MIN, LONG_MAX); }, 7},
       {"upper below lower", [&] { B_Array<Rec> b; b.redim(1, 2, 1); }, 9},
   };
   for (auto& c : cases) EXPECT_EQ(errorOf(c.f), c.error) << c.what;
@@ -63,6 +65,7 @@ TEST(BArray, BoundsAndDimensionErrors) {
 
 TEST(BArray, TwoDimensionalHostTable) {
   B_Array<B_String> t;
+  EXPECT_EQ(errorOf([&] { t.gA(2, 0, 0); }), 9);  // never dimensioned
   t.redim(2, 1, 2, 0, 3);
   t.gA(2, 2, 3) = "last";
   EXPECT_EQ(t.gA(2, 2, 3), B_String("last"));
@@ -81,6 +84,8 @@ TEST(BArray, RedimPreserveKeepsWhatStaysInBounds) {
   EXPECT_EQ(a.gA(1, 1), B_String("one"));
   EXPECT_EQ(a.gA(1, 3), B_String("three"));
   EXPECT_EQ(a.gA(1, 5), B_String());
+  EXPECT_EQ(errorOf([&] { a.redimPreserve(1, 1, 0x7FFFFFFFFFFFL); }), 7);
+  EXPECT_EQ(a.gA(1, 3), B_String("three"));  // a failed one changes nothing
   a.redimPreserve(1, 2, 2);
   EXPECT_EQ(a.gA(1, 2), B_String());
   EXPECT_EQ(errorOf([&] { a.gA(1, 1); }), 9);

@@ -8,7 +8,7 @@ B_String B_dateS() {
   time_t now = time(nullptr);
   tm t{};
   localtime_r(&now, &t);
-  char buf[16];
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
   return B_String(buf);
 }
