@@ -218,7 +218,9 @@ DocumentRecord recordFromJson(const nlohmann::json& j) {
   DocumentRecord r = layout && !j.contains("length") ? DocumentRecord(*layout)
                                                     : DocumentRecord(tag, j.value("length", layout ? layout->bytes : 0));
   if (!tag.empty()) r.set("@0:12", tag);
-  for (const auto& [name, value] : j.value("fields", nlohmann::json::object()).items()) {
+  const nlohmann::json fields = j.value("fields", nlohmann::json::object());
+  if (!fields.is_object()) throw std::invalid_argument("\"fields\" must map field names to values");
+  for (const auto& [name, value] : fields.items()) {
     if (value.is_string())
       r.set(name, value.get<std::string>());
     else if (value.is_number())
@@ -280,7 +282,14 @@ DocumentFile DocumentFile::open(const std::filesystem::path& file) {
 
 namespace {
 constexpr size_t kMaxRecord = 65535;
+
+// A record read from the file, with the layout of its tag when known.
+DocumentRecord decoded(std::vector<uint8_t> image) {
+  const RecordLayout* layout = findLayout(utf8(getText(image.data(), std::min<int>(24, static_cast<int>(image.size())))));
+  if (layout && static_cast<int>(image.size()) < layout->bytes) layout = nullptr;  // too short to decode by name
+  return DocumentRecord(layout, std::move(image));
 }
+}  // namespace
 
 std::optional<DocumentRecord> DocumentFile::get(std::string_view tag) {
   std::vector<uint8_t> data(kMaxRecord);
@@ -290,8 +299,7 @@ std::optional<DocumentRecord> DocumentFile::get(std::string_view tag) {
   if (st == recman::status::keyNotFound) return std::nullopt;
   if (st != recman::status::ok) throw std::runtime_error(statusText("cannot read", impl_->file, st));
   data.resize(length);
-  DocumentRecord r(nullptr, std::move(data));
-  return DocumentRecord(findLayout(utf8(r.tag())), std::move(r.image()));
+  return decoded(std::move(data));
 }
 
 void DocumentFile::put(const DocumentRecord& record) {
@@ -332,8 +340,7 @@ std::vector<DocumentRecord> DocumentFile::records() {
     if (st == recman::status::endOfFile || (op == recman::op::getFirst && st == recman::status::keyNotFound)) break;
     if (st != recman::status::ok) throw std::runtime_error(statusText("cannot read", impl_->file, st));
     data.resize(length);
-    DocumentRecord r(nullptr, std::move(data));
-    out.emplace_back(findLayout(utf8(r.tag())), std::move(r.image()));
+    out.push_back(decoded(std::move(data)));
   }
   return out;
 }
@@ -345,7 +352,7 @@ void DocumentFile::putJson(std::string_view text) {
   } catch (const nlohmann::json::exception& e) {
     throw std::invalid_argument(std::string("document description: ") + e.what());
   }
-  const nlohmann::json& list = j.is_object() ? j.value("records", nlohmann::json::array()) : j;
+  const nlohmann::json list = j.is_object() ? j.value("records", nlohmann::json::array()) : j;
   if (!list.is_array()) throw std::invalid_argument("document description: \"records\" must be a list");
   try {
     for (const auto& r : list) put(recordFromJson(r));
