@@ -41,7 +41,7 @@ void runFormat(Session& s, const std::string& text) {
                {"percentage", out3.utf8()}});
     return;
   }
-  std::cout << out1.utf8() << "\n";
+  std::cout << out1.trim().utf8() << "\n";
 }
 
 #ifdef Q6AFT_HAVE_GEOMETRY

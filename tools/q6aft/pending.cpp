@@ -2,9 +2,5 @@
 #include "cli.h"
 
 namespace q6cli {
-int importDemoDocuments(Session&) { throw UserError("demo documents are not available yet"); }
-void addDocCommands(CLI::App&, Session&) {}
-void addCaptureCommands(CLI::App&, Session&) {}
-void addListCommand(CLI::App&, Session&) {}
 void addAreaCommand(CLI::App&, Session&) {}
 }  // namespace q6cli

@@ -18,8 +18,9 @@ enum class Outcome { New, Updated, Failed };
 // as the host does for the module.
 class OpenDocument {
  public:
-  explicit OpenDocument(const std::string& docnr) : block_(Q_Global::GetActive()->GetPosBlockS().gA(1, 5)) {
-    B_String name = documentFileName(docnr);
+  OpenDocument(const std::string& docnr, const std::string& kind)
+      : block_(Q_Global::GetActive()->GetPosBlockS().gA(1, 5)) {
+    B_String name = documentFileName(docnr, kind);
     block_ = B_String(u' ', 128);
     short status = 0, len = 0;
     P_btrvfar(0, status, block_, 0, 0, len, name, 0, true);
@@ -50,7 +51,7 @@ Outcome captureOne(Session& s, const std::string& docnr, const std::string& kind
   bool existed = hasEntry(docnr, kind);
   size_t notices = s.notices(), declines = s.declines();
   {
-    OpenDocument doc(docnr);
+    OpenDocument doc(docnr, kind);
     B_String nr = B_String::fromUtf8(docnr), art(kind.c_str());
     runOperation([&] { P_auftdateierfassen(nr, art); });
   }
@@ -74,7 +75,8 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
   if (!all) {
     std::string docnr = checkDocNr(docnrIn);
     s.open();
-    if (!documentExists(docnr)) throw UserError("no document " + docnr + " in " + documentFolder().string());
+    if (!documentExists(docnr, kind))
+      throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + documentPath(docnr, kind).string() + ")");
     Outcome o = captureOne(s, docnr, kind);
     if (o == Outcome::Failed) throw UserError("document " + docnr + " was not captured into " + kind);
     std::cout << "captured " << docnr << " into " << kind << (o == Outcome::New ? " (new entry)" : " (entry updated)")

@@ -1,0 +1,173 @@
+// doc import / export / show: document files through the host's document builder.
+#include "cli.h"
+#include "documents.h"
+
+#include <Q6Host/document_builder.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace q6cli {
+namespace {
+
+using ordered = nlohmann::ordered_json;
+
+struct Described {
+  std::string docnr, kind;
+};
+
+// The number and kind a document description names; checked before anything is written.
+Described describedDocument(const nlohmann::json& j, const std::string& file) {
+  if (!j.is_object() || !j.contains("records") || !j["records"].is_array())
+    throw UserError(file + ": a document is an object with \"belegnr\", \"kind\" and a list \"records\"");
+  if (!j.contains("belegnr") || !j["belegnr"].is_string()) throw UserError(file + ": \"belegnr\" (a text) is missing");
+  if (!j.contains("kind") || !j["kind"].is_string()) throw UserError(file + ": \"kind\" (01 to 06) is missing");
+  return {checkDocNr(j["belegnr"].get<std::string>()), checkKind(j["kind"].get<std::string>())};
+}
+
+// Builds the document once in a scratch folder, so that a bad record leaves
+// the installation untouched, then in its place.
+void buildChecked(const fs::path& target, const std::string& text, const std::string& file) {
+  std::string tmpl = (fs::temp_directory_path() / "q6aft-doc-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw UserError("cannot make a scratch folder in " + fs::temp_directory_path().string());
+  fs::path scratch = tmpl;
+  try {
+    q6host::buildDocument(scratch / target.filename(), text);
+  } catch (const std::exception& e) {
+    fs::remove_all(scratch);
+    throw UserError(file + ": " + e.what());
+  }
+  fs::remove_all(scratch);
+  try {
+    q6host::buildDocument(target, text);
+  } catch (const std::exception& e) {
+    throw UserError("cannot write " + target.string() + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+// Imports one description; returns the number and kind it wrote.
+std::pair<std::string, std::string> importDocument(const fs::path& file) {
+  nlohmann::json j = readJsonFile(file);
+  Described d = describedDocument(j, file.string());
+  buildChecked(documentPath(d.docnr, d.kind), j.dump(), file.string());
+  return {d.docnr, d.kind};
+}
+
+int importDemoDocuments(Session& s) {
+  fs::path dir;
+  if (const char* env = std::getenv("Q6AFT_DEMO_DIR"); env && *env) dir = env;
+  else if (fs::exists(fs::canonical("/proc/self/exe").parent_path() / "../share/q6aft/demo"))
+    dir = fs::canonical("/proc/self/exe").parent_path() / "../share/q6aft/demo";
+  else dir = Q6AFT_DEMO_DIR;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir / "documents", ec))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  if (files.empty()) throw UserError("no demo documents in " + (dir / "documents").string());
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) importDocument(f);
+  return static_cast<int>(files.size());
+}
+
+namespace {
+
+void runImport(Session& s, const std::vector<std::string>& files) {
+  std::vector<nlohmann::json> parsed;
+  for (const auto& f : files) parsed.push_back(readJsonFile(f));  // all checked before one is written
+  for (size_t i = 0; i < files.size(); ++i) describedDocument(parsed[i], files[i]);
+  s.open();
+  for (const auto& f : files) {
+    auto [docnr, kind] = importDocument(f);
+    std::cout << "imported " << kindTitle(kind) << " " << docnr << " into " << documentPath(docnr, kind).string()
+              << "\n";
+  }
+}
+
+ordered exported(const std::string& docnr, const std::string& kind) {
+  auto doc = q6host::DocumentFile::open(documentPath(docnr, kind));
+  ordered body = ordered::parse(doc.toJson());
+  ordered j;
+  j["belegnr"] = docnr;
+  j["kind"] = kind;
+  j["records"] = body["records"];
+  return j;
+}
+
+void runExport(Session& s, const std::string& docnrIn, const std::string& kindIn) {
+  std::string docnr = checkDocNr(docnrIn), kind = kindIn.empty() ? "" : checkKind(kindIn);
+  s.open();
+  kind = documentKind(docnr, kind);
+  std::cout << exported(docnr, kind).dump(2) << "\n";
+}
+
+// Texts as they are, numbers without a needless ".0"; zero and blank give "".
+std::string fieldText(const ordered& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (!v.is_number()) return v.dump();
+  double d = v.get<double>();
+  if (d == 0) return "";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.12g", d);
+  return buf;
+}
+
+void runShow(Session& s, const std::string& docnrIn, const std::string& kindIn) {
+  std::string docnr = checkDocNr(docnrIn), kind = kindIn.empty() ? "" : checkKind(kindIn);
+  s.open();
+  kind = documentKind(docnr, kind);
+  ordered j = exported(docnr, kind);
+  if (s.opt.json) {
+    std::cout << j.dump(2) << "\n";
+    return;
+  }
+  std::cout << kindTitle(kind) << " " << docnr << " (" << documentPath(docnr, kind).string() << ")\n";
+  for (const auto& r : j["records"]) {
+    std::string tag = r.value("tag", std::string());
+    std::string type = r.value("type", std::string());
+    std::cout << "\n" << padRight("\"" + tag + "\"", 14) << (type.empty() ? "" : "  " + type) << "\n";
+    size_t w = 0;
+    for (const auto& [name, value] : r["fields"].items()) w = std::max(w, displayWidth(name));
+    for (const auto& [name, value] : r["fields"].items()) {
+      std::string text = fieldText(value);
+      if (text.find_first_not_of(' ') == std::string::npos) continue;  // blank fields say nothing
+      std::cout << "  " << padRight(name, w) << "  " << text << "\n";
+    }
+  }
+}
+
+}  // namespace
+
+void addDocCommands(CLI::App& app, Session& s) {
+  static std::vector<std::string> files;
+  static std::string edocnr, ekind, sdocnr, skind;
+  auto* doc = app.add_subcommand("doc", "Document files: import, export, show");
+  doc->require_subcommand(1);
+  doc->footer("Example:\n  q6aft doc import order.json && q6aft doc show 24000311");
+
+  auto* imp = doc->add_subcommand("import", "Write documents from JSON descriptions (replacing them)");
+  imp->add_option("FILE", files, "Document descriptions (.json)")->required();
+  imp->footer(
+      "A description names the document and its records:\n"
+      "  {\"belegnr\": \"24000311\", \"kind\": \"02\",\n"
+      "   \"records\": [{\"type\": \"adresse1\", \"fields\": {\"zeile(3)\": \"Müller Holzbau GmbH\"}}]}\n\n"
+      "Example:\n  q6aft doc import tools/q6aft/demo/documents/24000311.json");
+  imp->callback([&s] { runImport(s, files); });
+
+  auto* exp = doc->add_subcommand("export", "Print a document as JSON (the form import reads)");
+  exp->add_option("DOCNR", edocnr, "Document number")->required();
+  exp->add_option("--kind", ekind, "Kind, when the number exists in several kinds");
+  exp->footer("Example:\n  q6aft doc export 24000311 > 24000311.json");
+  exp->callback([&s] { runExport(s, edocnr, ekind); });
+
+  auto* show = doc->add_subcommand("show", "Print each record of a document with its fields decoded");
+  show->add_option("DOCNR", sdocnr, "Document number")->required();
+  show->add_option("--kind", skind, "Kind, when the number exists in several kinds");
+  show->add_flag("--json", s.opt.json, "Output as JSON");
+  show->footer("Example:\n  q6aft doc show 24000311");
+  show->callback([&s] { runShow(s, sdocnr, skind); });
+}
+
+}  // namespace q6cli

@@ -1,0 +1,66 @@
+#include "documents.h"
+#include "cli.h"
+
+#include <Pevra/B_File.h>
+#include <Q6Aft/frame/host.h>
+
+#include <algorithm>
+
+namespace q6cli {
+namespace {
+constexpr const char* kCodes[6] = {"ANG", "AUF", "LIE", "FER", "REC", "GUT"};
+constexpr const char* kTitles[6] = {"quotation", "order", "delivery note", "production order", "invoice",
+                                    "credit note"};
+B_String areaOne() { return Q_Global::GetActive()->GetBereichS().gA(1, 1); }
+}  // namespace
+
+std::string kindCode(const std::string& kind) { return kCodes[kind[1] - '1']; }
+std::string kindTitle(const std::string& kind) { return kTitles[kind[1] - '1']; }
+
+fs::path documentFolder() { return B_HostPath(areaOne() + B_String("AUF")); }
+
+B_String documentFileName(const std::string& docnr, const std::string& kind) {
+  return areaOne() + B_String("AUF\\") + B_String::fromUtf8(docnr) + B_String(("." + kindCode(kind) + " ").c_str());
+}
+
+fs::path documentPath(const std::string& docnr, const std::string& kind) {
+  return B_HostPath(documentFileName(docnr, kind));
+}
+
+bool documentExists(const std::string& docnr, const std::string& kind) {
+  std::error_code ec;
+  return fs::is_regular_file(documentPath(docnr, kind), ec);
+}
+
+std::vector<std::string> documentsOfKind(const std::string& kind) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  std::string ext = "." + kindCode(kind);
+  for (const auto& e : fs::directory_iterator(documentFolder(), ec)) {
+    if (!e.is_regular_file() || e.path().extension() != ext) continue;
+    std::string nr = e.path().stem().string();
+    if (!nr.empty() && displayWidth(nr) <= 8) out.push_back(nr);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string documentKind(const std::string& docnr, const std::string& kind) {
+  if (!kind.empty()) {
+    if (!documentExists(docnr, kind))
+      throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + documentPath(docnr, kind).string() + ")");
+    return kind;
+  }
+  std::vector<std::string> found;
+  for (char k = '1'; k <= '6'; ++k)
+    if (documentExists(docnr, std::string("0") + k)) found.push_back(std::string("0") + k);
+  if (found.empty()) throw UserError("no document " + docnr + " in " + documentFolder().string());
+  if (found.size() > 1) {
+    std::string kinds;
+    for (const auto& k : found) kinds += " " + k;
+    throw UserError("document number " + docnr + " exists in kinds" + kinds + ": choose one with --kind", 2);
+  }
+  return found[0];
+}
+
+}  // namespace q6cli

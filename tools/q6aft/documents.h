@@ -1,0 +1,28 @@
+// Where the host keeps document files: AUF\ below area path 1, one file per
+// document named by its number and the three-letter code of its kind.
+#pragma once
+
+#include <Pevra/B_String.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace q6cli {
+
+// "01" ANG quotation, "02" AUF order, "03" LIE delivery note, "04" FER
+// production order, "05" REC invoice, "06" GUT credit note.
+std::string kindCode(const std::string& kind);
+std::string kindTitle(const std::string& kind);
+
+std::filesystem::path documentFolder();
+std::filesystem::path documentPath(const std::string& docnr, const std::string& kind);
+// The name as the record manager's open takes it (Windows style, end mark).
+B_String documentFileName(const std::string& docnr, const std::string& kind);
+bool documentExists(const std::string& docnr, const std::string& kind);
+// Numbers of the documents of a kind, sorted.
+std::vector<std::string> documentsOfKind(const std::string& kind);
+// The kind of an existing document; with several, `kind` must choose.
+std::string documentKind(const std::string& docnr, const std::string& kind);
+
+}  // namespace q6cli
