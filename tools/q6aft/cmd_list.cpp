@@ -32,15 +32,16 @@ short parseKey(const std::string& by) {
 struct Column {
   const char* title;
   const char* field;
+  bool right = false;
 };
 constexpr Column kColumns[] = {
     {"Beleg", "belegnr"},       {"Kunde", "adrkenn1"},           {"Name", "adrzeile3"},
     {"Ort", "adrzeile5"},       {"Liefertermin", "termindatum1"}, {"Woche", "terminwoche1"},
     {"Bearbeiter", "bearbeitername"}, {"Erfasst", "kopfdatum1"}, {"Geändert", "kopfdatum2"},
-    {"St", "belegstatus"},
+    {"St", "belegstatus"},        {"Betrag", "wert1", true},       {"Netto", "wert2", true},
 };
 
-void printTable(const std::vector<nlohmann::json>& rows) {
+void printTable(const std::vector<nlohmann::ordered_json>& rows) {
   std::vector<size_t> width;
   for (const auto& c : kColumns) {
     size_t w = displayWidth(c.title);
@@ -51,6 +52,7 @@ void printTable(const std::vector<nlohmann::json>& rows) {
     std::string out;
     for (size_t i = 0; i < std::size(kColumns); ++i) {
       std::string v = cell(i);
+      if (kColumns[i].right) v = std::string(width[i] - std::min(width[i], displayWidth(v)), ' ') + v;
       out += (i + 1 < std::size(kColumns)) ? padRight(v, width[i]) + "  " : v;
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -64,13 +66,18 @@ void runList(Session& s, const std::string& kindIn, const std::string& by) {
   std::string kind = checkKind(kindIn);
   short key = parseKey(by);
   s.open();
-  std::vector<nlohmann::json> rows;
+  std::vector<nlohmann::ordered_json> rows;
   if (omFileExists(kind)) {
     OmFile file(kind);
-    file.walk(key, [&](const std::u16string& image) { rows.push_back(decodeHead(image, kind)); });
+    file.walk(key, [&](const std::vector<uint8_t>& image) { rows.push_back(decodeEntry(image, kind)); });
   }
   if (s.opt.json) {
-    printJson({{"kind", kind}, {"key", key}, {"by", kKeys[key].name}, {"entries", rows}});
+    nlohmann::ordered_json j;
+    j["kind"] = kind;
+    j["key"] = key;
+    j["by"] = kKeys[key].name;
+    j["entries"] = rows;
+    std::cout << j.dump(2) << "\n";
     return;
   }
   if (rows.empty()) {

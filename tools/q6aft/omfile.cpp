@@ -5,6 +5,10 @@
 #include <Pevra/Pevra.h>
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
+#include <Q6Aft/records/order_management.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace q6cli {
 namespace {
@@ -12,33 +16,30 @@ namespace {
 constexpr short kGetEqual = 5, kGetNext = 6, kGetFirst = 12;
 constexpr short kEof = 9, kNotFound = 4, kShortBuffer = 22;
 
-struct HeadField {
-  const char* name;
-  int offset, width;
-};
-// The common head of all six kinds (character offsets).
-constexpr HeadField kHead[] = {
-    {"belegnr", 0, 8},          {"adrkenn1", 8, 15},        {"adrkenn2", 23, 15},
-    {"adrzeile3", 38, 30},      {"adrzeile2", 68, 25},      {"adrzeile4", 93, 25},
-    {"adrzeile5", 118, 30},     {"adrfeld1", 148, 8},       {"adrfeld2", 156, 30},
-    {"adrfeld3", 186, 15},      {"adrfeld4", 201, 4},       {"adr2zeile3", 205, 30},
-    {"termindatum1", 235, 8},   {"terminwoche1", 243, 6},   {"termindatum2", 249, 8},
-    {"terminwoche2", 257, 6},   {"termindatum3", 263, 8},   {"terminwoche3", 271, 6},
-    {"termindatum4", 277, 8},   {"terminwoche4", 285, 6},   {"bearbeitername", 291, 30},
-    {"kopfdatum1", 321, 8},     {"kopfdatum2", 329, 8},     {"kopfdatum3", 337, 8},
-    {"kopfdatum4", 345, 8},     {"adrcode3", 353, 3},       {"adrzahl1", 356, 3},
-    {"adrzahl2", 359, 3},       {"adrzahl3", 362, 5},       {"adrfeld5", 367, 10},
-    {"belegstatus", 377, 3},    {"kennung1", 380, 4},       {"kennung2", 384, 4},
-    {"holzwert", 388, 8},       {"allgwert", 396, 8},
-};
-
-std::string field(const std::u16string& image, int offset, int width) {
-  if (static_cast<size_t>(offset) >= image.size()) return "";
-  std::u16string v = image.substr(static_cast<size_t>(offset), static_cast<size_t>(width));
+template <int N>
+std::string text(const FixedText<N>& f) {
+  std::u16string v = f.str().str();
   while (!v.empty() && (v.back() == u' ' || v.back() == 0)) v.pop_back();
   for (auto& c : v)
-    if (c == 0) c = u' ';
+    if (c == 0) c = u' ';  // a never-written field holds code 0
   return B_String(v).utf8();
+}
+
+template <class R>
+R recordOf(const std::vector<uint8_t>& image) {
+  R r;
+  std::memset(&r, ' ', sizeof r);
+  std::memcpy(&r, image.data(), std::min(image.size(), sizeof r));
+  return r;
+}
+
+// The totals of the kinds that carry them.
+template <class R>
+void totals(nlohmann::ordered_json& j, const R& r) {
+  auto amount = [](const auto& f) { return B_String::fromUtf8(text(f)).trim().utf8(); };
+  j["wert1"] = amount(r.wert1);
+  j["wert2"] = amount(r.wert2);
+  j["wertprozent"] = amount(r.wertprozent);
 }
 
 }  // namespace
@@ -75,10 +76,10 @@ OmFile::~OmFile() {
   }
 }
 
-void OmFile::walk(short key, const std::function<void(const std::u16string&)>& row) {
+void OmFile::walk(short key, const std::function<void(const std::vector<uint8_t>&)>& row) {
   short len = omImageLength(kind_);
-  std::u16string image(static_cast<size_t>(len / 2), u' ');
-  B_BufferAddress addr(image.data(), static_cast<size_t>(len));
+  std::vector<uint8_t> image(static_cast<size_t>(len));
+  B_BufferAddress addr(image.data(), image.size());
   B_String keyBuf(u' ', 255);
   short op = kGetFirst, status = 0;
   for (;;) {
@@ -95,8 +96,8 @@ void OmFile::walk(short key, const std::function<void(const std::u16string&)>& r
 
 bool OmFile::contains(const std::string& docnr) {
   short len = omImageLength(kind_);
-  std::u16string image(static_cast<size_t>(len / 2), u' ');
-  B_BufferAddress addr(image.data(), static_cast<size_t>(len));
+  std::vector<uint8_t> image(static_cast<size_t>(len));
+  B_BufferAddress addr(image.data(), image.size());
   B_String keyBuf = B_String::fromUtf8(docnr);
   keyBuf += B_String(u' ', 8 - keyBuf.len());
   short op = kGetEqual, status = 0, dataLen = len, lo = addr.lo(), hi = addr.hi(), keyNr = 0;
@@ -104,9 +105,48 @@ bool OmFile::contains(const std::string& docnr) {
   return status == 0 || status == kShortBuffer;
 }
 
-nlohmann::json decodeHead(const std::u16string& image, const std::string& kind) {
-  nlohmann::json j = nlohmann::json::object();
-  for (const auto& f : kHead) j[f.name] = field(image, f.offset, f.width);
+nlohmann::ordered_json decodeEntry(const std::vector<uint8_t>& image, const std::string& kind) {
+  auto h = recordOf<auftverwkopf>(image);
+  nlohmann::ordered_json j;
+  j["belegnr"] = text(h.belegnr);
+  j["adrkenn1"] = text(h.adrkenn[0]);
+  j["adrkenn2"] = text(h.adrkenn[1]);
+  j["adrzeile2"] = text(h.adrzeile2);
+  j["adrzeile3"] = text(h.adrzeile3);
+  j["adrzeile4"] = text(h.adrzeile4);
+  j["adrzeile5"] = text(h.adrzeile5);
+  j["adrfeld1"] = text(h.adrfeld1);
+  j["adrfeld2"] = text(h.adrfeld2);
+  j["adrfeld3"] = text(h.adrfeld3);
+  j["adrfeld4"] = text(h.adrfeld4);
+  j["adrfeld5"] = text(h.adrfeld5);
+  j["adrcode3"] = text(h.adrcode3);
+  j["adrzahl1"] = text(h.adrzahl1);
+  j["adrzahl2"] = text(h.adrzahl2);
+  j["adrzahl3"] = text(h.adrzahl3);
+  j["adr2zeile3"] = text(h.adr2zeile3);
+  j["termindatum1"] = text(h.termindatum1);
+  j["terminwoche1"] = text(h.terminwoche1);
+  j["termindatum2"] = text(h.termindatum2);
+  j["terminwoche2"] = text(h.terminwoche2);
+  j["termindatum3"] = text(h.termindatum3);
+  j["terminwoche3"] = text(h.terminwoche3);
+  j["termindatum4"] = text(h.termindatum4);
+  j["terminwoche4"] = text(h.terminwoche4);
+  j["bearbeitername"] = text(h.bearbeitername);
+  for (int i = 0; i < 4; ++i) j["kopfdatum" + std::to_string(i + 1)] = text(h.kopfdatum[i]);
+  j["belegstatus"] = text(h.belegstatus);
+  j["kennung1"] = text(h.kennung[0]);
+  j["kennung2"] = text(h.kennung[1]);
+  j["holzwert"] = text(h.holzwert);
+  j["allgwert"] = text(h.allgwert);
+  switch (kind[1]) {
+    case '1': totals(j, recordOf<auftverw01>(image)); break;
+    case '2': totals(j, recordOf<auftverw02>(image)); break;
+    case '5': totals(j, recordOf<auftverw05>(image)); break;
+    case '6': totals(j, recordOf<auftverw06>(image)); break;
+    default: break;
+  }
   return j;
 }
 

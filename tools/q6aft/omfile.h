@@ -6,7 +6,9 @@
 
 #include <Pevra/B_String.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 #include <string>
 
 namespace q6cli {
@@ -25,8 +27,8 @@ class OmFile {
   OmFile& operator=(const OmFile&) = delete;
 
   // Calls `row` with each record image (as 16-bit units) in key order.
-  void walk(short key, const std::function<void(const std::u16string&)>& row);
-  // Number of entries whose document number is `docnr`.
+  void walk(short key, const std::function<void(const std::vector<uint8_t>&)>& row);
+  // Whether the file has an entry for `docnr`.
   bool contains(const std::string& docnr);
 
  private:
@@ -35,7 +37,8 @@ class OmFile {
   short open_ = 0;
 };
 
-// The common head of an entry, every field by name (trailing blanks removed).
-nlohmann::json decodeHead(const std::u16string& image, const std::string& kind);
+// An entry's head fields and, for the kinds that have them, its totals, by
+// name (trailing blanks removed).
+nlohmann::ordered_json decodeEntry(const std::vector<uint8_t>& image, const std::string& kind);
 
 }  // namespace q6cli
