@@ -49,7 +49,7 @@ TEST(NumberFormat, RoundsHalvesAwayFromZeroAndAlignsRight) {
       {1234567.0, 2, 7, "*******"},
       {-123.45, 2, 7, "-123.45"},
       {12.0, 3, 0, "12.000"},  // no width: as wide as needed
-      {1e15, 0, 15, "****************" + 1},
+      {1e15, 0, 15, "***************"},  // sixteen digits in fifteen places
   };
   for (const auto& c : cases) EXPECT_EQ(format(c.v, c.decimals, c.width), c.expected) << c.v;
   EXPECT_EQ(format(std::numeric_limits<double>::quiet_NaN(), 2, 5), "*****");
