@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -251,9 +252,8 @@ Status Engine::call(int operation, PositionBlock& block, void* dataPtr, uint16_t
   std::lock_guard lock(impl_->mutex);
   if (base == op::open || base == op::create) {
     std::u16string_view name(key);
-    size_t end = name.find_first_of(std::u16string_view(u" \0", 2));
-    if (end == 0 || (end == std::u16string_view::npos ? name.size() : end) > kMaxNameChars)
-      return status::invalidFileName;
+    size_t end = std::min(name.find_first_of(std::u16string_view(u" \0", 2)), name.size());
+    if (end == 0 || end > kMaxNameChars) return status::invalidFileName;
     std::string path = hostPath(name);
     if (base == op::create) {
       if (keyNumber != 0 && keyNumber != -1) return status::invalidOperation;

@@ -1,0 +1,230 @@
+// Record locks between position blocks and processes, exclusive opens, and
+// a writer killed mid-stream.
+#include "recman_fixture.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+using namespace recman;
+using namespace recman_test;
+
+namespace {
+
+// A forked child running `body` with a command pipe in and a report pipe out.
+// The parent forks while it holds no database open.
+struct Child {
+  pid_t pid = -1;
+  int to = -1, from = -1;
+
+  explicit Child(std::function<void(int in, int out)> body) {
+    int a[2], b[2];
+    if (pipe(a) != 0 || pipe(b) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      ::close(a[1]);
+      ::close(b[0]);
+      body(a[0], b[1]);
+      _exit(0);
+    }
+    ::close(a[0]);
+    ::close(b[1]);
+    to = a[1];
+    from = b[0];
+  }
+  ~Child() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    ::close(to);
+    ::close(from);
+  }
+  void send(char c) const { ASSERT_EQ(write(to, &c, 1), 1); }
+  char receive() const {
+    char c = 0;
+    return read(from, &c, 1) == 1 ? c : char(0);
+  }
+  void killNow() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+};
+
+char wait(int in) {
+  char c = 0;
+  return read(in, &c, 1) == 1 ? c : char(0);
+}
+void tell(int out, char c) {
+  if (write(out, &c, 1) != 1) _exit(3);
+}
+char code(Status st) { return char('0' + (st % 64)); }
+
+class Locks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = tempDir() + "/locks.dta";
+    Engine e{Options{}};
+    ASSERT_EQ(e.create(path, fixtureSpec(), true), 0);
+    Block b(e);
+    ASSERT_EQ(b.open(path), 0);
+    for (auto r : {rec(u"A000", u"DUP", u"C1"), rec(u"B000", u"DUP", u"C2"), rec(u"C000", u"ONE", u"C3")})
+      ASSERT_EQ(b.put(op::insert, r), 0);
+  }
+  std::string path;
+};
+
+constexpr int lockNoWait = op::getEqual + op::lockNoWait;
+
+TEST_F(Locks, TwoBlocksOfOneProcessAndEveryRelease) {
+  struct Release {
+    const char* name;
+    std::function<void(Block&)> act;
+    Status afterwards;  // the other block's locking read of A000
+  };
+  std::vector<Release> releases = {
+      {"update", [](Block& x) { ASSERT_EQ(x.put(op::update, rec(u"A000", u"DUP", u"C1", u"u")), 0); }, 0},
+      {"delete", [](Block& x) { ASSERT_EQ(x.erase(), 0); }, 4},
+      {"locking read of another record", [](Block& x) { ASSERT_EQ(x.get(lockNoWait, 0, u"B000"), 0); }, 0},
+      {"unlock", [](Block& x) { ASSERT_EQ(x.unlock(), 0); }, 0},
+      {"close", [](Block& x) { ASSERT_EQ(x.close(), 0); }, 0},
+  };
+  for (const Release& r : releases) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    Engine e{Options{}};
+    Block one(e), two(e);
+    ASSERT_EQ(one.open(path), 0);
+    ASSERT_EQ(two.open(path), 0);
+    ASSERT_EQ(one.get(lockNoWait, 0, u"A000"), 0);
+    EXPECT_EQ(one.get(lockNoWait, 0, u"A000"), 0);  // its own lock again
+    EXPECT_EQ(two.get(lockNoWait, 0, u"A000"), 84);
+    ASSERT_EQ(two.get(op::getEqual, 0, u"A000"), 0);  // reading without a lock is fine
+    EXPECT_EQ(two.put(op::update, rec(u"A000", u"DUP", u"C1", u"x")), 84);
+    EXPECT_EQ(two.erase(), 84);
+    ASSERT_EQ(one.get(op::getEqual, 0, u"C000"), 0);  // a plain read keeps the lock
+    EXPECT_EQ(two.get(lockNoWait, 0, u"A000"), 84);
+    ASSERT_EQ(one.get(op::getEqual, 0, u"A000"), 0);
+    r.act(one);
+    EXPECT_EQ(two.get(lockNoWait, 0, u"A000"), r.afterwards);
+  }
+  Engine e{Options{}};
+  Block x(e);
+  ASSERT_EQ(x.open(path), 0);
+  EXPECT_EQ(x.unlock(), 81);
+}
+
+TEST_F(Locks, BetweenProcessesUntilUnlockOrDeath) {
+  Child child([&](int in, int out) {
+    Engine e{Options{}};
+    Block b(e);
+    if (b.open(path) != 0) _exit(2);
+    tell(out, code(b.get(lockNoWait, 0, u"A000")));
+    while (char c = wait(in)) {
+      if (c == 'u') tell(out, code(b.unlock()));
+      if (c == 'l') tell(out, code(b.get(lockNoWait, 0, u"A000")));
+      if (c == 'b') tell(out, code(b.get(lockNoWait, 0, u"B000")));
+    }
+  });
+  ASSERT_EQ(child.receive(), code(0));
+  Options quick;
+  quick.lockWaitMs = 30;
+  Engine e{quick};
+  Block b(e);
+  ASSERT_EQ(b.open(path), 0);
+  EXPECT_EQ(b.get(lockNoWait, 0, u"A000"), 84);
+  EXPECT_EQ(b.get(op::getEqual + op::lockWait, 0, u"A000"), 84);  // the wait is bounded
+  ASSERT_EQ(b.get(op::getEqual, 0, u"A000"), 0);
+  EXPECT_EQ(b.put(op::update, rec(u"A000", u"DUP", u"C1", u"p")), 84);
+  child.send('u');
+  ASSERT_EQ(child.receive(), code(0));
+  ASSERT_EQ(b.get(lockNoWait, 0, u"A000"), 0);
+  child.send('l');
+  EXPECT_EQ(child.receive(), code(84));
+  ASSERT_EQ(b.close(), 0);
+  child.send('l');
+  ASSERT_EQ(child.receive(), code(0));
+  child.send('b');  // now it holds B000
+  ASSERT_EQ(child.receive(), code(0));
+  ASSERT_EQ(b.open(path), 0);
+  EXPECT_EQ(b.get(lockNoWait, 0, u"A000"), 0);  // released by its read of B000
+  EXPECT_EQ(b.get(lockNoWait, 0, u"B000"), 84);
+  child.killNow();
+  EXPECT_EQ(b.get(lockNoWait, 0, u"B000"), 0);
+}
+
+TEST_F(Locks, WaitingLockGetsTheRecordWhenReleased) {
+  Engine holder{Options{}}, waiter{Options{}};
+  Block h(holder), w(waiter);
+  ASSERT_EQ(h.open(path), 0);
+  ASSERT_EQ(w.open(path), 0);
+  ASSERT_EQ(h.get(lockNoWait, 0, u"A000"), 0);
+  std::thread releaser([&] { EXPECT_EQ(h.unlock(), 0); });
+  EXPECT_EQ(w.get(op::getEqual + op::lockWait, 0, u"A000"), 0);
+  releaser.join();
+}
+
+TEST_F(Locks, ExclusiveOpenBothWays) {
+  Child child([&](int in, int out) {
+    Engine e{Options{}};
+    Block b(e);
+    while (char c = wait(in)) {
+      if (c == 'x') tell(out, code(b.open(path, mode::exclusive)));
+      if (c == 'c') tell(out, code(b.close()));
+    }
+  });
+  child.send('x');
+  ASSERT_EQ(child.receive(), code(0));
+  Engine e{Options{}};
+  Block b(e);
+  EXPECT_EQ(b.open(path), 85);
+  EXPECT_EQ(b.open(path, mode::exclusive), 85);
+  EXPECT_EQ(e.create(path, fixtureSpec(), true), 85);  // an open file is not replaced
+  child.send('c');
+  ASSERT_EQ(child.receive(), code(0));
+  ASSERT_EQ(b.open(path), 0);
+  child.send('x');
+  EXPECT_EQ(child.receive(), code(85));
+  // In one process too: a second block cannot open exclusively.
+  Block other(e);
+  EXPECT_EQ(other.open(path, mode::exclusive), 85);
+  ASSERT_EQ(b.close(), 0);
+  ASSERT_EQ(other.open(path, mode::readOnly), 0);
+  EXPECT_EQ(other.put(op::insert, rec(u"Z000", u"Z", u"Z")), 46);
+}
+
+TEST_F(Locks, KilledWriterLosesNoAcknowledgedRecord) {
+  Child child([&](int, int out) {
+    Engine e{Options{}};
+    Block b(e);
+    if (b.open(path) != 0) _exit(2);
+    for (uint32_t i = 0;; ++i) {
+      std::u16string k = u"K" + std::u16string(1, char16_t(u'0' + i % 10)) + char16_t(0x100 + i / 10) + u"0";
+      if (b.put(op::insert, rec(k, u"CR", std::u16string(1, char16_t(0x4000 + i)))) != 0) _exit(4);
+      if (write(out, &i, sizeof i) != sizeof i) _exit(5);
+    }
+  });
+  std::vector<uint32_t> acked;
+  uint32_t i;
+  while (acked.size() < 200 && read(child.from, &i, sizeof i) == sizeof i) acked.push_back(i);
+  child.killNow();
+  while (read(child.from, &i, sizeof i) == sizeof i) acked.push_back(i);
+  ASSERT_GE(acked.size(), 200u);
+
+  Engine e{Options{}};
+  Block b(e);
+  ASSERT_EQ(b.open(path), 0);
+  for (uint32_t n : acked) {
+    std::u16string k = u"K" + std::u16string(1, char16_t(u'0' + n % 10)) + char16_t(0x100 + n / 10) + u"0";
+    ASSERT_EQ(b.get(op::getEqual, 0, k), 0) << n;
+  }
+  Status st = 0;
+  EXPECT_EQ(checkFile(path, st), std::vector<std::string>{});
+  EXPECT_EQ(st, 0);
+}
+
+}  // namespace
