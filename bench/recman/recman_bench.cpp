@@ -1,0 +1,285 @@
+// The record manager against raw SQLite running the same statements on the
+// same records: 1640-byte records with the nine keys of an order file.
+#include <recman/engine.h>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace recman;
+
+namespace {
+
+constexpr int kRecords = 5000;
+
+FileSpec orderSpec() {
+  FileSpec s;
+  s.recordLength = 1640;
+  s.pageSize = 2560;
+  s.fileFlags = 5;
+  s.preallocatedPages = 10;
+  const uint16_t keys[9][3] = {{1, 8, 0x122},   {9, 15, 0x123},  {39, 30, 0x123}, {338, 8, 0x123}, {378, 3, 0x123},
+                               {381, 4, 0x123}, {385, 4, 0x123}, {206, 30, 0x123}, {244, 6, 0x123}};
+  for (auto& k : keys) {
+    Segment g;
+    g.position = k[0];
+    g.length = k[1];
+    g.flags = k[2];
+    s.keys.push_back(Key{{g}});
+  }
+  CollatingSequence acs;
+  acs.name = "DEUTSCH ";
+  for (int i = 0; i < 256; ++i) acs.weights[size_t(i)] = uint8_t(i >= 'a' && i <= 'z' ? i - 32 : i);
+  s.acs = acs;
+  return s;
+}
+
+std::u16string number(int n, size_t width) {
+  std::string d = std::to_string(n);
+  d.insert(0, width > d.size() ? width - d.size() : 0, '0');
+  return std::u16string(d.begin(), d.end());
+}
+
+std::vector<uint8_t> record(int n) {
+  std::u16string c(820, u' ');
+  c.replace(0, 8, number(n, 8));
+  c.replace(8, 15, u"KUNDE" + number(n % 97, 10));
+  c.replace(38, 30, u"Musterstadt " + number(n % 13, 4));
+  c.replace(337, 8, u"2024" + number(n % 12, 4));
+  std::vector<uint8_t> b;
+  for (char16_t ch : c) {
+    b.push_back(uint8_t(ch));
+    b.push_back(uint8_t(ch >> 8));
+  }
+  return b;
+}
+
+// Key 0 weight of record n: the collating sequence maps digits to themselves.
+std::string weight0(int n) {
+  std::string w;
+  for (char16_t ch : number(n, 8)) {
+    w.push_back(0);
+    w.push_back(char(ch));
+  }
+  return w;
+}
+
+struct Fixture {
+  std::string dir, path;
+  Engine engine;
+  PositionBlock pb;
+
+  explicit Fixture(Sync sync = Sync::Full) : engine(options(sync)) {
+    char t[] = "/tmp/recbenchXXXXXX";
+    dir = mkdtemp(t);
+    path = dir + "/AUFTVE02.DTA";
+    engine.create(path, orderSpec(), true);
+    engine.open(pb, path);
+  }
+  static Options options(Sync sync) {
+    Options o;
+    o.synchronous = sync;
+    return o;
+  }
+  void fill(int n) {
+    for (int i = 0; i < n; ++i) {
+      std::vector<uint8_t> r = record(i);
+      uint16_t len = uint16_t(r.size());
+      std::u16string k;
+      engine.call(op::insert, pb, r.data(), len, k, 0);
+    }
+  }
+  ~Fixture() {
+    engine.close(pb);
+    std::system(("rm -rf " + dir).c_str());
+  }
+};
+
+// A plain connection to the same file with the engine's statements.
+struct Raw {
+  sqlite3* db = nullptr;
+  explicit Raw(const std::string& path, const char* sync = "FULL") {
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, (std::string("PRAGMA synchronous=") + sync).c_str(), nullptr, nullptr, nullptr);
+  }
+  ~Raw() { sqlite3_close_v2(db); }
+  sqlite3_stmt* prepare(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    return s;
+  }
+};
+
+void Insert(benchmark::State& state, bool raw) {
+  Fixture f(state.range(0) ? Sync::Full : Sync::Normal);
+  Raw r(f.path, state.range(0) ? "FULL" : "NORMAL");
+  std::string cols = "ver, data", vals = "0, ?1";
+  for (int k = 0; k < 9; ++k) {
+    cols += ", k" + std::to_string(k);
+    vals += ", ?" + std::to_string(k + 2);
+  }
+  sqlite3_stmt* ins = r.prepare("INSERT INTO recman_rec(" + cols + ") VALUES(" + vals + ")");
+  int n = 0;
+  std::vector<std::string> w(9);
+  for (auto _ : state) {
+    std::vector<uint8_t> rec = record(n);
+    if (raw) {
+      for (int k = 0; k < 9; ++k) w[size_t(k)] = weight0(n) + std::to_string(k);
+      sqlite3_bind_blob(ins, 1, rec.data(), int(rec.size()), SQLITE_STATIC);
+      for (int k = 0; k < 9; ++k) sqlite3_bind_blob(ins, k + 2, w[size_t(k)].data(), int(w[size_t(k)].size()), SQLITE_STATIC);
+      if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError("raw insert");
+      sqlite3_reset(ins);
+    } else {
+      uint16_t len = uint16_t(rec.size());
+      std::u16string k;
+      if (f.engine.call(op::insert, f.pb, rec.data(), len, k, 0)) state.SkipWithError("insert");
+    }
+    ++n;
+  }
+  sqlite3_finalize(ins);
+}
+
+void GetEqual(benchmark::State& state, bool raw) {
+  Fixture f;
+  f.fill(kRecords);
+  Raw r(f.path);
+  sqlite3_stmt* q = r.prepare("SELECT id, ver, data, k0 FROM recman_rec WHERE k0 = ?1 ORDER BY k0, id LIMIT 1");
+  std::vector<uint8_t> buf(1640);
+  int n = 0;
+  for (auto _ : state) {
+    int i = (n++ * 7919) % kRecords;
+    if (raw) {
+      std::string w = weight0(i);
+      sqlite3_bind_blob(q, 1, w.data(), int(w.size()), SQLITE_STATIC);
+      if (sqlite3_step(q) != SQLITE_ROW) state.SkipWithError("raw get");
+      std::memcpy(buf.data(), sqlite3_column_blob(q, 2), size_t(sqlite3_column_bytes(q, 2)));
+      sqlite3_reset(q);
+    } else {
+      std::u16string k = number(i, 8);
+      uint16_t len = 1640;
+      if (f.engine.call(op::getEqual, f.pb, buf.data(), len, k, 0)) state.SkipWithError("get equal");
+    }
+  }
+  sqlite3_finalize(q);
+}
+
+void GetNext(benchmark::State& state, bool raw) {
+  Fixture f;
+  f.fill(kRecords);
+  Raw r(f.path);
+  sqlite3_stmt* same =
+      r.prepare("SELECT id, ver, data, k0 FROM recman_rec WHERE k0 = ?1 AND id > ?2 ORDER BY k0, id LIMIT 1");
+  sqlite3_stmt* greater = r.prepare("SELECT id, ver, data, k0 FROM recman_rec WHERE k0 > ?1 ORDER BY k0, id LIMIT 1");
+  sqlite3_stmt* first = r.prepare("SELECT id, ver, data, k0 FROM recman_rec ORDER BY k0, id LIMIT 1");
+  std::vector<uint8_t> buf(1640);
+  std::u16string key;
+  std::string w;
+  int64_t id = 0;
+  bool atEnd = true;
+  for (auto _ : state) {
+    if (raw) {
+      sqlite3_stmt* q = first;
+      if (!atEnd) {
+        q = same;
+        sqlite3_bind_blob(same, 1, w.data(), int(w.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(same, 2, id);
+        if (sqlite3_step(same) != SQLITE_ROW) {
+          sqlite3_reset(same);
+          q = greater;
+          sqlite3_bind_blob(greater, 1, w.data(), int(w.size()), SQLITE_STATIC);
+        } else {
+          q = nullptr;
+        }
+      }
+      sqlite3_stmt* got = q ? q : same;
+      if (q && sqlite3_step(q) != SQLITE_ROW) {
+        sqlite3_reset(q);
+        atEnd = true;
+        continue;
+      }
+      id = sqlite3_column_int64(got, 0);
+      std::memcpy(buf.data(), sqlite3_column_blob(got, 2), size_t(sqlite3_column_bytes(got, 2)));
+      w.assign(static_cast<const char*>(sqlite3_column_blob(got, 3)), size_t(sqlite3_column_bytes(got, 3)));
+      sqlite3_reset(got);
+      atEnd = false;
+    } else {
+      uint16_t len = 1640;
+      Status st = f.engine.call(atEnd ? op::getFirst : op::getNext, f.pb, buf.data(), len, key, 0);
+      atEnd = st != 0;
+    }
+  }
+  for (sqlite3_stmt* s : {same, greater, first}) sqlite3_finalize(s);
+}
+
+void Update(benchmark::State& state, bool raw) {
+  Fixture f;
+  f.fill(1000);
+  Raw r(f.path);
+  std::string sql = "UPDATE recman_rec SET ver = ver + 1, data = ?1";
+  for (int k = 0; k < 9; ++k) sql += ", k" + std::to_string(k) + " = ?" + std::to_string(k + 2);
+  sql += " WHERE id = ?11 AND ver = ?12";
+  sqlite3_stmt* up = r.prepare(sql);
+  sqlite3_stmt* ver = r.prepare("SELECT ver FROM recman_rec WHERE id = ?1");
+  std::vector<uint8_t> rec = record(500);
+  std::u16string key = number(500, 8);
+  uint16_t len = 1640;
+  f.engine.call(op::getEqual, f.pb, rec.data(), len, key, 0);
+  std::vector<std::string> w(9);
+  for (auto _ : state) {
+    rec[1000] = uint8_t(rec[1000] + 1);
+    if (raw) {
+      sqlite3_bind_int64(ver, 1, 501);
+      sqlite3_step(ver);
+      int64_t v = sqlite3_column_int64(ver, 0);
+      sqlite3_reset(ver);
+      for (int k = 0; k < 9; ++k) w[size_t(k)] = weight0(500) + std::to_string(k);
+      sqlite3_bind_blob(up, 1, rec.data(), int(rec.size()), SQLITE_STATIC);
+      for (int k = 0; k < 9; ++k) sqlite3_bind_blob(up, k + 2, w[size_t(k)].data(), int(w[size_t(k)].size()), SQLITE_STATIC);
+      sqlite3_bind_int64(up, 11, 501);
+      sqlite3_bind_int64(up, 12, v);
+      if (sqlite3_step(up) != SQLITE_DONE) state.SkipWithError("raw update");
+      sqlite3_reset(up);
+    } else {
+      len = 1640;
+      if (f.engine.call(op::update, f.pb, rec.data(), len, key, 0)) state.SkipWithError("update");
+    }
+  }
+  sqlite3_finalize(up);
+  sqlite3_finalize(ver);
+}
+
+void OpenClose(benchmark::State& state, bool raw) {
+  Fixture f;
+  f.fill(10);
+  for (auto _ : state) {
+    if (raw) {
+      // What an uncached open costs: connect, read the specification, close.
+      Raw r(f.path);
+      sqlite3_stmt* s = r.prepare("SELECT format, version, spec FROM recman_file");
+      sqlite3_step(s);
+      sqlite3_finalize(s);
+    } else {
+      PositionBlock pb;
+      if (f.engine.open(pb, f.path) || f.engine.close(pb)) state.SkipWithError("open/close");
+    }
+  }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Insert, recman, false)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Insert, raw_sqlite, true)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetEqual, recman, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetEqual, raw_sqlite, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetNext, recman, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetNext, raw_sqlite, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Update, recman, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Update, raw_sqlite, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenClose, recman_cached, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenClose, raw_sqlite_uncached, true)->Unit(benchmark::kMicrosecond);
