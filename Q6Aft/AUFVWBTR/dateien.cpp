@@ -4,6 +4,8 @@
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/frame.h>
 
+#include <cstddef>
+
 namespace {
 
 using q6::Frame;
@@ -43,6 +45,20 @@ constexpr Schluesseldef kSchluessel[9] = {
     {1, 8, 0x122},   {9, 15, 0x123},  {39, 30, 0x123}, {338, 8, 0x123},  {378, 3, 0x123},
     {381, 4, 0x123}, {385, 4, 0x123}, {206, 30, 0x123}, {244, 6, 0x123},
 };
+
+// Each key covers its field of the head exactly.
+constexpr bool deckt(const Schluesseldef& s, size_t byteOffset, size_t bytes) {
+  return static_cast<size_t>(s.position - 1) * 2 == byteOffset && static_cast<size_t>(s.laenge) * 2 == bytes;
+}
+static_assert(deckt(kSchluessel[0], offsetof(auftverwkopf, belegnr), sizeof(auftverwkopf::belegnr)));
+static_assert(deckt(kSchluessel[1], offsetof(auftverwkopf, adrkenn), sizeof(FixedText<15>)));
+static_assert(deckt(kSchluessel[2], offsetof(auftverwkopf, adrzeile3), sizeof(auftverwkopf::adrzeile3)));
+static_assert(deckt(kSchluessel[3], offsetof(auftverwkopf, kopfdatum) + 2 * sizeof(FixedText<8>), 16));
+static_assert(deckt(kSchluessel[4], offsetof(auftverwkopf, belegstatus), sizeof(auftverwkopf::belegstatus)));
+static_assert(deckt(kSchluessel[5], offsetof(auftverwkopf, kennung), sizeof(FixedText<4>)));
+static_assert(deckt(kSchluessel[6], offsetof(auftverwkopf, kennung) + sizeof(FixedText<4>), 8));
+static_assert(deckt(kSchluessel[7], offsetof(auftverwkopf, adr2zeile3), sizeof(auftverwkopf::adr2zeile3)));
+static_assert(deckt(kSchluessel[8], offsetof(auftverwkopf, terminwoche1), sizeof(auftverwkopf::terminwoche1)));
 
 void segmentFuellen(schluesselsegment& s, const Schluesseldef& d) {
   s.position = d.position;
