@@ -8,7 +8,6 @@
 #include <Q6Aft/records/document.h>
 #include <Q6Aft/records/order_management.h>
 
-#include <type_traits>
 
 namespace q6::tab {
 
@@ -38,16 +37,5 @@ extern Tabelle<adresse2> belegadresse2;
 extern Tabelle<fibu> belegfibu;
 // 17: the message texts of the open operation.
 extern Tabelle<auftopentexte> opentexte;
-
-// Table 1 to 6 of a record type.
-template <class R>
-Tabelle<R>& satz() {
-  if constexpr (std::is_same_v<R, auftverw01>) return satz01;
-  else if constexpr (std::is_same_v<R, auftverw02>) return satz02;
-  else if constexpr (std::is_same_v<R, auftverw03>) return satz03;
-  else if constexpr (std::is_same_v<R, auftverw04>) return satz04;
-  else if constexpr (std::is_same_v<R, auftverw05>) return satz05;
-  else return satz06;
-}
 
 }  // namespace q6::tab
