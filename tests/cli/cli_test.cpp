@@ -2,6 +2,7 @@
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +31,7 @@ class Cli : public ::testing::Test {
   // Runs q6aft in the temp folder with no Q6AFT_HOME of the caller.
   ToolResult q6(std::vector<std::string> args, std::vector<std::string> env = {}) {
     args.insert(args.begin(), toolPath());
-    env.push_back("Q6AFT_HOME=");
+    env.insert(env.begin(), "Q6AFT_HOME=");
     return runTool(args, dir_.string(), env);
   }
   // Every file below the folder with its size and time, to see that nothing changed.
@@ -55,14 +56,173 @@ size_t lines(const std::string& s) {
   return n;
 }
 
+// A small order: the fields the order management shows.
+std::string orderJson(const std::string& nr, const std::string& name, const std::string& kind = "02") {
+  using J = nlohmann::json;
+  J records = J::array({
+      {{"type", "adresse1"}, {"fields", {{"kenn(1)", "K" + nr}, {"zeile(3)", name}, {"zeile(5)", "79098 Freiburg"}}}},
+      {{"type", "bearbeiter"}, {"fields", {{"datum", "18.03.2024"}, {"name", "Sabine Krüger"}}}},
+      {{"type", "termine"}, {"fields", {{"ltwoche1", "202417"}, {"ltdatum1", "20240422"}}}},
+      {{"type", "abschlagbildschirm"}, {"fields", {{"endwert2", 200}, {"summenwert2", 150}, {"endzahl", 3}}}},
+  });
+  return J{{"belegnr", nr}, {"kind", kind}, {"records", records}}.dump();
+}
+
+class Installed : public Cli {
+ protected:
+  void SetUp() override {
+    Cli::SetUp();
+    auto r = q6({"init", "inst"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    home_ = "Q6AFT_HOME=" + (dir_ / "inst").string();
+  }
+  ToolResult run(std::vector<std::string> args) { return q6(std::move(args), {home_}); }
+  // Imports and captures one order; the tool's own messages must say so.
+  void captureOrder(const std::string& nr, const std::string& name) {
+    write(nr + ".json", orderJson(nr, name));
+    auto imp = run({"doc", "import", (dir_ / (nr + ".json")).string()});
+    ASSERT_EQ(imp.exitCode, 0) << imp.err;
+    auto cap = run({"capture", nr, "02"});
+    ASSERT_EQ(cap.exitCode, 0) << cap.err;
+  }
+  nlohmann::json listJson(const std::string& kind, const std::string& by = "number") {
+    auto r = run({"list", kind, "--by", by, "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return nlohmann::json::parse(r.out)["entries"];
+  }
+  std::string home_;
+};
+
+TEST_F(Installed, CapturedOrdersListInGermanOrderByName) {
+  for (auto [nr, name] : std::vector<std::pair<std::string, std::string>>{
+           {"1", "Zander"}, {"2", "Ärger"}, {"3", "Becker"}, {"4", "Arger"}, {"5", "ärmel"}})
+    captureOrder(nr, name);
+  auto entries = listJson("02", "name");
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e["adrzeile3"]);
+  ASSERT_EQ(names.size(), 5u);
+  // Umlauts sort with their base letters, case does not count.
+  std::multiset<std::string> firstTwo(names.begin(), names.begin() + 2);
+  EXPECT_EQ(firstTwo, (std::multiset<std::string>{"Arger", "Ärger"}));
+  EXPECT_EQ(names[2], "ärmel");
+  EXPECT_EQ(names[3], "Becker");
+  EXPECT_EQ(names[4], "Zander");
+
+  // The same entries by number, with what the capture copied.
+  auto byNumber = listJson("02");
+  ASSERT_EQ(byNumber.size(), 5u);
+  EXPECT_EQ(byNumber[0]["belegnr"], "1");
+  EXPECT_EQ(byNumber[0]["bearbeitername"], "Sabine Krüger");
+  EXPECT_EQ(byNumber[0]["kopfdatum1"], "20240318");
+  EXPECT_EQ(byNumber[0]["terminwoche1"], "202417");
+  EXPECT_EQ(byNumber[0]["wertprozent"], "25.00");
+  auto table = run({"list", "02", "--by", "name"});
+  EXPECT_EQ(lines(table.out), 6u) << table.out;  // a title and one line per entry
+  EXPECT_NE(table.out.find("Ärger"), std::string::npos);
+}
+
+TEST_F(Installed, CaptureAgainUpdatesTheEntryAndDeleteRemovesIt) {
+  captureOrder("24000311", "Becker");
+  write("again.json", orderJson("24000311", "Becker & Söhne"));
+  ASSERT_EQ(run({"doc", "import", (dir_ / "again.json").string()}).exitCode, 0);
+  auto again = run({"capture", "24000311", "02"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("updated"), std::string::npos) << again.out;
+  auto entries = listJson("02");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["adrzeile3"], "Becker & Söhne");
+  EXPECT_EQ(entries[0]["kopfdatum1"], "20240318");
+
+  auto del = run({"delete", "24000311", "02"});
+  ASSERT_EQ(del.exitCode, 0) << del.err;
+  EXPECT_TRUE(listJson("02").empty());
+  auto twice = run({"delete", "24000311", "02"});
+  EXPECT_EQ(twice.exitCode, 1);
+  EXPECT_EQ(lines(twice.err), 1u) << twice.err;
+}
+
+TEST_F(Installed, ExportImportRoundTripAndShow) {
+  write("o.json", orderJson("77", "Müller Holzbau GmbH"));
+  ASSERT_EQ(run({"doc", "import", (dir_ / "o.json").string()}).exitCode, 0);
+  auto exp = run({"doc", "export", "77"});
+  ASSERT_EQ(exp.exitCode, 0) << exp.err;
+  write("back.json", exp.out);
+  ASSERT_EQ(run({"doc", "import", (dir_ / "back.json").string()}).exitCode, 0);
+  EXPECT_EQ(run({"doc", "export", "77"}).out, exp.out);
+  auto show = run({"doc", "show", "77"});
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  EXPECT_NE(show.out.find("\"ADRESSE1    \""), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("Müller Holzbau GmbH"), std::string::npos);
+}
+
+TEST_F(Installed, CaptureAllCapturesEveryDocumentOfTheKind) {
+  for (auto nr : {"10", "11", "12"}) {
+    write(std::string(nr) + ".json", orderJson(nr, std::string("Kunde ") + nr));
+    ASSERT_EQ(run({"doc", "import", (dir_ / (std::string(nr) + ".json")).string()}).exitCode, 0);
+  }
+  write("q.json", orderJson("90", "Angebot", "01"));
+  ASSERT_EQ(run({"doc", "import", (dir_ / "q.json").string()}).exitCode, 0);
+  auto all = run({"capture", "--all", "02"});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_NE(all.out.find("3 new, 0 updated, 0 failed"), std::string::npos) << all.out;
+  EXPECT_EQ(listJson("02").size(), 3u);
+  EXPECT_TRUE(listJson("01").empty());  // the quotation is not an order
+}
+
+TEST_F(Installed, BadInputIsOneLineAndWritesNothing) {
+  write("broken.json", R"({"belegnr": "1", "kind": "02", "records": [)");
+  write("badfield.json", R"({"belegnr": "1", "kind": "02", "records": [{"type": "adresse1", "fields": {"nosuch": "x"}}]})");
+  write("longnr.json", orderJson("123456789", "X"));
+  fs::create_directory(dir_ / "empty");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string says;
+  } cases[] = {
+      {{"capture", "1", "07"}, 2, "unknown document kind"},
+      {{"list", "7"}, 2, "unknown document kind"},
+      {{"capture", "123456789", "02"}, 2, "9 characters"},
+      {{"delete", "123456789", "02"}, 2, "9 characters"},
+      {{"capture", "../x", "02"}, 2, "not allowed"},
+      {{"doc", "import", (dir_ / "broken.json").string()}, 1, "not valid JSON"},
+      {{"doc", "import", (dir_ / "badfield.json").string()}, 1, "nosuch"},
+      {{"doc", "import", (dir_ / "longnr.json").string()}, 2, "9 characters"},
+      {{"doc", "import", (dir_ / "missing.json").string()}, 1, "cannot read"},
+      {{"list", "02", "--by", "colour"}, 2, "unknown key"},
+      {{"--home", (dir_ / "empty").string(), "list", "02"}, 1, "no installation in"},
+      {{"--home", (dir_ / "empty").string(), "capture", "1", "02"}, 1, "q6aft init"},
+  };
+  for (const auto& c : cases) {
+    auto before = snapshot();
+    auto r = run(c.args);
+    std::string what = c.args[0] + " " + c.args.back();
+    EXPECT_EQ(r.exitCode, c.exitCode) << what << ": " << r.err;
+    EXPECT_EQ(lines(r.err), 1u) << what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << what << ": " << r.out;
+    EXPECT_EQ(snapshot(), before) << what;
+  }
+}
+
+TEST_F(Installed, FormatUsesTheInstallationsDecimals) {
+  auto r = run({"format", "1234.567"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "1234.57\n");
+  EXPECT_EQ(run({"format", "12,5"}).exitCode, 2);
+}
+
 TEST_F(Cli, EveryCommandHasHelpWithAnExample) {
   auto top = q6({"--help"});
   ASSERT_EQ(top.exitCode, 0) << top.err;
-  for (std::string cmd : {"init", "format", "round"}) {
-    auto r = q6({cmd, "--help"});
-    EXPECT_EQ(r.exitCode, 0) << cmd;
-    EXPECT_NE(r.out.find("Example:"), std::string::npos) << cmd << ":\n" << r.out;
-    EXPECT_NE(top.out.find(cmd), std::string::npos) << cmd;
+  for (std::vector<std::string> cmd : std::vector<std::vector<std::string>>{
+           {"init"}, {"doc"}, {"doc", "import"}, {"doc", "export"}, {"doc", "show"}, {"capture"}, {"delete"},
+           {"list"}, {"format"}, {"round"}}) {
+    std::string name = cmd.back();
+    cmd.push_back("--help");
+    auto r = q6(cmd);
+    EXPECT_EQ(r.exitCode, 0) << name;
+    EXPECT_NE(r.out.find("Example:"), std::string::npos) << name << ":\n" << r.out;
+    EXPECT_NE(top.out.find(cmd[0]), std::string::npos) << name;
   }
 }
 

@@ -1,0 +1,43 @@
+// How an area was found, for the picture: the module's rewritten outline,
+// the triangles the polygon was cut into and the circular segments.
+#pragma once
+
+#include <Q6Aft/records/geometry.h>
+#include <Pevra/B_Array.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace q6cli {
+
+struct Pt {
+  float x = 0, y = 0;
+};
+
+struct PictureEdge {
+  Pt a, b;
+  bool arc = false;
+  Pt centre;
+  float radius = 0;
+  bool major = false;  // the arc's larger part is drawn
+};
+
+struct PictureSegment {
+  PictureEdge arc;
+  bool added = true;
+  float area = 0;
+};
+
+struct AreaPicture {
+  std::vector<PictureEdge> outline;
+  std::vector<std::array<Pt, 3>> triangles;
+  float triangleArea = 0;
+  std::vector<PictureSegment> segments;
+};
+
+// `elements` 1..n as P_quam_berechnung left them.
+AreaPicture explainArea(B_Array<berechnungbildgrenzen, B_ArrayChecked>& elements, short n);
+std::string pictureSvg(const AreaPicture& picture, const std::string& title, float area);
+
+}  // namespace q6cli
