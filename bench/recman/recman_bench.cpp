@@ -50,7 +50,7 @@ std::vector<uint8_t> record(int n) {
   std::u16string c(820, u' ');
   c.replace(0, 8, number(n, 8));
   c.replace(8, 15, u"KUNDE" + number(n % 97, 10));
-  c.replace(38, 30, u"Musterstadt " + number(n % 13, 4));
+  c.replace(38, 16, u"Musterstadt " + number(n % 13, 4));
   c.replace(337, 8, u"2024" + number(n % 12, 4));
   std::vector<uint8_t> b;
   for (char16_t ch : c) {
@@ -79,8 +79,8 @@ struct Fixture {
     char t[] = "/tmp/recbenchXXXXXX";
     dir = mkdtemp(t);
     path = dir + "/AUFTVE02.DTA";
-    engine.create(path, orderSpec(), true);
-    engine.open(pb, path);
+    if (Status st = engine.create(path, orderSpec(), true)) std::fprintf(stderr, "create: status %d\n", st);
+    if (Status st = engine.open(pb, path)) std::fprintf(stderr, "open: status %d\n", st);
   }
   static Options options(Sync sync) {
     Options o;
@@ -138,7 +138,7 @@ void Insert(benchmark::State& state, bool raw) {
     } else {
       uint16_t len = uint16_t(rec.size());
       std::u16string k;
-      if (f.engine.call(op::insert, f.pb, rec.data(), len, k, 0)) state.SkipWithError("insert");
+      if (Status st = f.engine.call(op::insert, f.pb, rec.data(), len, k, 0)) state.SkipWithError(("insert " + std::to_string(st)).c_str());
     }
     ++n;
   }
