@@ -1,6 +1,10 @@
 // q6aft driven as a user drives it: the real binary in a fresh folder.
 #include "run_tool.h"
 
+#include <Pevra/Pevra.h>
+#include <Q6Aft/frame/host.h>
+#include <Q6Host/installation.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -169,6 +173,48 @@ TEST_F(Installed, CaptureAllCapturesEveryDocumentOfTheKind) {
   EXPECT_TRUE(listJson("01").empty());  // the quotation is not an order
 }
 
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+// Another workstation holding the entry: the capture asks whether to retry,
+// and the answers come from --no or --answers.
+TEST_F(Installed, LockedEntryAsksAndTheAnswersDecide) {
+  captureOrder("7", "Becker");
+  Q_Global ctx;
+  q6host::activate(dir_ / "inst", ctx);
+  B_String block(u' ', 128), name = ctx.GetBereichS().gA(1, 2) + B_String("AUFTVE02.DTA "), key("7       ");
+  short status = 0, len = 0;
+  P_btrvfar(0, status, block, 0, 0, len, name, 0, true);
+  ASSERT_EQ(status, 0);
+  std::vector<uint8_t> image(1640);
+  B_BufferAddress addr(image.data(), image.size());
+  len = 1640;
+  P_btrvfar(205, status, block, addr.lo(), addr.hi(), len, key, 0, true);
+  ASSERT_EQ(status, 0);
+
+  auto no = run({"--no", "capture", "7", "02"});
+  EXPECT_EQ(no.exitCode, 1);
+  EXPECT_EQ(count(no.err, "gesperrt"), 1u) << no.err;
+  write("answers", "j\nn\n");
+  auto scripted = run({"capture", "7", "02", "--answers", (dir_ / "answers").string()});
+  EXPECT_EQ(scripted.exitCode, 1);
+  EXPECT_EQ(count(scripted.err, "gesperrt"), 2u) << scripted.err;
+  auto unattended = run({"capture", "7", "02"});  // no terminal, no answers: no
+  EXPECT_EQ(count(unattended.err, "gesperrt"), 1u) << unattended.err;
+
+  B_String none;
+  len = 0;
+  P_btrvfar(1, status, block, 0, 0, len, none, 0, true);
+  ASSERT_EQ(status, 0);
+  q6host::deactivate();
+  auto free = run({"--no", "capture", "7", "02"});
+  EXPECT_EQ(free.exitCode, 0) << free.err;
+  EXPECT_EQ(count(free.err, "gesperrt"), 0u);
+}
+
 TEST_F(Installed, BadInputIsOneLineAndWritesNothing) {
   write("broken.json", R"({"belegnr": "1", "kind": "02", "records": [)");
   write("badfield.json", R"({"belegnr": "1", "kind": "02", "records": [{"type": "adresse1", "fields": {"nosuch": "x"}}]})");
@@ -211,12 +257,59 @@ TEST_F(Installed, FormatUsesTheInstallationsDecimals) {
   EXPECT_EQ(run({"format", "12,5"}).exitCode, 2);
 }
 
+// A half-disc of radius 10 above a straight edge: 157.08, one triangle
+// and the two segments of the split arc; the picture is well-formed XML.
+TEST_F(Cli, AreaOfAHalfDiscWithAPicture) {
+  write("half.json", R"J({"name": "Halbkreis", "elements": [
+      {"art": "l", "kantencode": "1", "x1": -10, "y1": 0, "x2": 10, "y2": 0},
+      {"art": "i", "x1": 10, "y1": 0, "x2": -10, "y2": 0, "xm": 0, "ym": 0, "radius": 10}]})J");
+  auto r = q6({"area", "half.json", "--svg", "half.svg", "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_NEAR(j["area"].get<double>(), 157.08, 0.01);
+  EXPECT_EQ(j["triangles"], 1);
+  EXPECT_EQ(j["segmentsAdded"], 2);
+  EXPECT_NEAR(j["triangleArea"].get<double>(), 100.0, 0.01);
+  auto xml = runTool({"/usr/bin/env", "python3", "-c",
+                      "import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); "
+                      "print(len(d.getElementsByTagName('path')))",
+                      (dir_ / "half.svg").string()},
+                     dir_.string());
+  ASSERT_EQ(xml.exitCode, 0) << xml.err;
+  EXPECT_EQ(xml.out, "4\n");  // one triangle, two segments, the outline
+}
+
+TEST_F(Cli, AreaRefusesABadOutlineInOneLine) {
+  write("bad.json", R"J({"elements": [{"art": "x", "x1": 0, "y1": 0, "x2": 1, "y2": 0}]})J");
+  write("noradius.json", R"J({"elements": [{"art": "i", "x1": 0, "y1": 0, "x2": 1, "y2": 0, "xm": 0, "ym": 0}]})J");
+  for (auto f : {"bad.json", "noradius.json", "missing.json"}) {
+    auto r = q6({"area", f, "--svg", "out.svg"});
+    EXPECT_EQ(r.exitCode, 1) << f;
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.svg")) << f;
+  }
+}
+
+TEST_F(Cli, RoundShowsTheRoundedNumber) {
+  struct {
+    const char* value;
+    const char* places;
+    const char* shown;
+  } cases[] = {{"2.345", "2", "2.35\n"}, {"-2.5", "0", "-3\n"}, {"7", "2", "7\n"}};
+  for (const auto& c : cases) {
+    auto r = q6({"round", c.value, c.places});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, c.shown) << c.value;
+  }
+  EXPECT_EQ(q6({"round", "abc", "2"}).exitCode, 2);
+}
+
 TEST_F(Cli, EveryCommandHasHelpWithAnExample) {
   auto top = q6({"--help"});
   ASSERT_EQ(top.exitCode, 0) << top.err;
   for (std::vector<std::string> cmd : std::vector<std::vector<std::string>>{
            {"init"}, {"doc"}, {"doc", "import"}, {"doc", "export"}, {"doc", "show"}, {"capture"}, {"delete"},
-           {"list"}, {"format"}, {"round"}}) {
+           {"list"}, {"area"}, {"format"}, {"round"}}) {
     std::string name = cmd.back();
     cmd.push_back("--help");
     auto r = q6(cmd);

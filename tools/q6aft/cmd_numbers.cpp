@@ -44,7 +44,6 @@ void runFormat(Session& s, const std::string& text) {
   std::cout << out1.trim().utf8() << "\n";
 }
 
-#ifdef Q6AFT_HAVE_ROUND
 void runRound(Session& s, const std::string& text, int places) {
   float value = static_cast<float>(parseNumber(text));
   if (places < -30 || places > 30) throw UserError("decimal places must lie between -30 and 30", 2);
@@ -57,7 +56,6 @@ void runRound(Session& s, const std::string& text, int places) {
   }
   std::cout << shown.utf8() << "\n";
 }
-#endif
 
 }  // namespace
 
@@ -78,9 +76,7 @@ void addNumberCommands(CLI::App& app, Session& s) {
   r->add_option("N", places, "Decimal places")->required();
   r->add_flag("--json", s.opt.json, "Output as JSON");
   r->footer("Example:\n  q6aft round 2.345 2      # prints 2.35");
-#ifdef Q6AFT_HAVE_ROUND
   r->callback([&s] { runRound(s, rvalue, places); });
-#endif
 }
 
 }  // namespace q6cli
