@@ -56,7 +56,7 @@ std::pair<std::string, std::string> importDocument(const fs::path& file) {
   return {d.docnr, d.kind};
 }
 
-int importDemoDocuments(Session& s) {
+int importDemoDocuments(Session&) {
   fs::path dir;
   if (const char* env = std::getenv("Q6AFT_DEMO_DIR"); env && *env) dir = env;
   else if (fs::exists(fs::canonical("/proc/self/exe").parent_path() / "../share/q6aft/demo"))
