@@ -250,6 +250,14 @@ TEST_F(Installed, BadInputIsOneLineAndWritesNothing) {
   }
 }
 
+TEST_F(Installed, TheCurrentFolderIsTheInstallationWithoutHomeOrEnvironment) {
+  auto here = runTool({toolPath(), "list", "02"}, (dir_ / "inst").string(), {"Q6AFT_HOME="});
+  EXPECT_EQ(here.exitCode, 0) << here.err;
+  auto elsewhere = runTool({toolPath(), "list", "02"}, dir_.string(), {"Q6AFT_HOME="});
+  EXPECT_EQ(elsewhere.exitCode, 1);
+  EXPECT_NE(elsewhere.err.find("q6aft init"), std::string::npos) << elsewhere.err;
+}
+
 TEST_F(Installed, FormatUsesTheInstallationsDecimals) {
   auto r = run({"format", "1234.567"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
