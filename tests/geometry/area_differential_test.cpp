@@ -1,0 +1,176 @@
+// The fast area calculation against the plain one on thousands of random
+// outlines: the same merges, splits and corner ring, the same ears in the
+// same order, the same area to the last bit. The oracle clips with the
+// exported building blocks, walking the ring for every containment test.
+#include <geometry/area.h>
+#include <geometry_outlines.h>
+
+#include <cstring>
+
+#include "geometry_fixture.h"
+
+namespace {
+
+using namespace geo_outlines;
+using q6::geo::Ring;
+using Differential = GeometryTest;
+
+struct Clipped {
+  float area = 0;
+  int64_t ears = 0;
+  std::vector<int32_t> next;
+};
+
+Clipped oracleClip(const Ring& ring) {
+  Clipped out;
+  int32_t n = ring.size();
+  B_Array<eckpunkt, B_ArrayChecked> t;
+  t.redim(1, 1, n);
+  for (int32_t i = 1; i <= n; ++i) {
+    t.gA(1, i).x = ring.x[i], t.gA(1, i).y = ring.y[i];
+    t.gA(1, i).naechster = static_cast<int16_t>(ring.next[i]);
+  }
+  B_String O(u"O");
+  short zero = 0, a = 1;
+  int32_t left = n, fails = 0;
+  for (;;) {
+    short b = t.gA(1, a).naechster, c = t.gA(1, b).naechster;
+    float ax = t.gA(1, a).x, ay = t.gA(1, a).y, bx = t.gA(1, b).x, by = t.gA(1, b).y, cx = t.gA(1, c).x,
+          cy = t.gA(1, c).y;
+    if (F_vonrechtsoderlinks(O, zero, ax, ay, bx, by, cx, cy) == 1 && F_quam_punktimdreieck(a, b, c, t) == 0) {
+      float f;
+      P_quam_dreieckberechnung(t.gA(1, a), t.gA(1, b), t.gA(1, c), f);
+      out.area += f;
+      t.gA(1, a).naechster = c;
+      --left, fails = 0, ++out.ears;
+    } else {
+      a = t.gA(1, a).naechster;
+      ++fails;
+    }
+    if (t.gA(1, t.gA(1, a).naechster).naechster == a || fails >= left) break;
+  }
+  out.next.assign(1, 0);
+  for (int32_t i = 1; i <= n; ++i) out.next.push_back(t.gA(1, i).naechster);
+  return out;
+}
+
+// A random outline of one of the families the calculation meets.
+std::vector<berechnungbildgrenzen> randomOutline(std::mt19937& rng, int family, int n) {
+  std::uniform_real_distribution<double> u(0, 1);
+  double scale = family == 6 ? 1e5 : family == 7 ? 0.5 : 500;
+  std::vector<Pt> c;
+  switch (family % 4) {
+    case 0: {  // convex, rotated, jittered angles
+      double rot = u(rng) * 6.3;
+      for (int i = 0; i < n; ++i) {
+        double v = rot - 2 * M_PI * (i + 0.4 * u(rng)) / n;
+        c.push_back({scale * std::cos(v), scale * std::sin(v)});
+      }
+      break;
+    }
+    default:
+      c = star(rng, n, scale * 0.2, scale);
+      break;
+  }
+  if (family == 4) {  // on a grid: collinear runs, parallels, shared corners
+    for (auto& p : c) p = {std::round(p.x / 50) * 50, std::round(p.y / 50) * 50};
+    for (int k = 0; k < n / 4; ++k) {
+      size_t i = rng() % c.size();
+      Pt a = c[i], b = c[(i + 1) % c.size()];
+      c.insert(c.begin() + static_cast<long>(i) + 1, {(a.x + b.x) / 2, (a.y + b.y) / 2});
+    }
+    if (c.size() > 6) c[rng() % c.size()] = c[rng() % c.size()];
+  }
+  if (family == 3) std::reverse(c.begin(), c.end());  // the wrong way round
+  std::u16string codes = u"A";
+  if (u(rng) < 0.6) codes = u"AB";
+  auto v = polygon(c, codes);
+  if (family == 2 || family == 5) {  // arcs of both kinds, some written "k"
+    for (auto& e : v) {
+      double r = u(rng);
+      if (r > 0.6) continue;
+      std::vector<berechnungbildgrenzen> one;
+      bool out = r < 0.4;
+      arcPolygon({{e.x1.get(), e.y1.get()}, {e.x2.get(), e.y2.get()}}, out ? 1.2 + 3 * u(rng) : 2 + 4 * u(rng), out,
+                 one);
+      float xm = one[0].xm, ym = one[0].ym, rad = one[0].radius;
+      // The two-corner polygon's first edge is this edge; its centre serves.
+      e.art.set(0, out ? (r < 0.1 ? u'k' : u'i') : u'a');
+      e.xm = xm, e.ym = ym, e.radius = rad;
+    }
+  }
+  return v;
+}
+
+std::vector<berechnungbildgrenzen> oneBased(const std::vector<berechnungbildgrenzen>& v) {
+  std::vector<berechnungbildgrenzen> el(1);
+  el.insert(el.end(), v.begin(), v.end());
+  return el;
+}
+
+TEST_F(Differential, FastEqualsPlainOnRandomOutlines) {
+  std::mt19937 rng(20240601);
+  int outlines = 0, cut = 0;
+  for (int t = 0; t < 3000; ++t) {
+    int family = t % 8, n = 3 + static_cast<int>(rng() % (t % 50 == 0 ? 600 : 60));
+    auto v = randomOutline(rng, family, n);
+    SCOPED_TRACE(testing::Message() << "outline " << t << " family " << family << " n " << n);
+
+    auto slowEl = oneBased(v), fastEl = slowEl;
+    int64_t slowN = static_cast<int64_t>(v.size()), fastN = slowN;
+    std::vector<int32_t> slowSucc, fastSucc;
+    Ring slow = q6::geo::prepareRing(slowEl, slowN, 32767, false, &slowSucc);
+    Ring fast = q6::geo::prepareRing(fastEl, fastN, 32767, true, &fastSucc);
+    ASSERT_EQ(fastN, slowN);
+    ASSERT_EQ(fastSucc, slowSucc);
+    ASSERT_EQ(std::memcmp(fastEl.data(), slowEl.data(), sizeof(berechnungbildgrenzen) * size_t(slowN + 1)), 0);
+    ASSERT_EQ(fast.x, slow.x);
+    ASSERT_EQ(fast.y, slow.y);
+
+    Clipped want = oracleClip(slow);
+    float area = 0;
+    auto st = q6::geo::clipEars(fast, area, true);
+    ASSERT_FALSE(st.timedOut);
+    ASSERT_EQ(st.ears, want.ears);
+    ASSERT_EQ(bitsOf(area), bitsOf(want.area)) << area << " vs " << want.area;
+    ASSERT_EQ(fast.next, want.next);
+
+    // And the entry point as a whole: oracle triangles plus the segments.
+    for (int64_t i = 1, e = 1; i <= slowN; ++i, e = slowSucc[size_t(e)]) {
+      float f;
+      P_quam_kreissegment(slowEl[size_t(e)], f);
+      if (slowEl[size_t(e)].art.at(0) == u'i') want.area += f;
+      if (slowEl[size_t(e)].art.at(0) == u'a') want.area -= f;
+    }
+    B_Array<berechnungbildgrenzen, B_ArrayChecked> table;
+    table.redim(1, 1, static_cast<long>(v.size()));
+    for (size_t i = 0; i < v.size(); ++i) table.gA(1, long(i) + 1) = v[i];
+    short count = static_cast<short>(v.size());
+    float total = -1;
+    P_quam_berechnung(count, table, total);
+    ASSERT_EQ(count, slowN);
+    ASSERT_EQ(bitsOf(total), bitsOf(want.area));
+    ++outlines, cut += want.ears > 0;
+  }
+  EXPECT_EQ(outlines, 3000);
+  EXPECT_GT(cut, 2000);  // most of them do get clipped
+}
+
+// Long runs of one code with few parallels, the case the slope buckets are for.
+TEST_F(Differential, MergeOfLongRunsOfOneCode) {
+  std::mt19937 rng(7);
+  for (int t = 0; t < 20; ++t) {
+    auto c = star(rng, 2000, 100, 1000);
+    for (auto& p : c) p = {std::round(p.x), std::round(p.y)};
+    auto v = polygon(c, u"A");
+    auto slowEl = oneBased(v), fastEl = slowEl;
+    int64_t slowN = int64_t(v.size()), fastN = slowN;
+    Ring slow = q6::geo::prepareRing(slowEl, slowN, 1 << 30, false);
+    Ring fast = q6::geo::prepareRing(fastEl, fastN, 1 << 30, true);
+    ASSERT_EQ(fastN, slowN);
+    ASSERT_EQ(std::memcmp(fastEl.data(), slowEl.data(), sizeof(berechnungbildgrenzen) * size_t(slowN + 1)), 0);
+    EXPECT_LT(slowN, int64_t(v.size()));  // some did merge
+  }
+}
+
+}  // namespace
