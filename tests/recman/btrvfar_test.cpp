@@ -91,4 +91,28 @@ TEST_F(Btrvfar, BadAddressesTouchNoMemory) {
   EXPECT_EQ(st, 0);
 }
 
+// Unlock and close need no buffer: a record length passed along with address
+// 0/0 must not make them fail, and comes back unchanged.
+TEST_F(Btrvfar, CallsWithoutBufferIgnoreTheLength) {
+  B_String pb(u' ', 128), key = name();
+  short st = -1, len = 0;
+  P_btrvfar(0, st, pb, 0, 0, len, key, 0, true);
+  ASSERT_EQ(st, 0);
+  std::vector<uint8_t> r = image(rec(u"A000", u"DUP", u"C1"));
+  B_BufferAddress addr(r.data(), r.size());
+  len = short(r.size());
+  P_btrvfar(2, st, pb, addr.lo(), addr.hi(), len, key, 0, true);
+  ASSERT_EQ(st, 0);
+  key = B_String(u"A000");
+  P_btrvfar(205, st, pb, addr.lo(), addr.hi(), len, key, 0, true);
+  ASSERT_EQ(st, 0);
+  B_String empty;
+  len = 1640;
+  P_btrvfar(27, st, pb, 0, 0, len, empty, 0, true);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(len, 1640);
+  P_btrvfar(1, st, pb, 0, 0, len, empty, 0, true);
+  EXPECT_EQ(st, 0);
+}
+
 }  // namespace

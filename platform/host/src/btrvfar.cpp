@@ -44,11 +44,27 @@ void encode(B_String& block, recman::PositionBlock pb) {
   block.str() = std::move(s);
 }
 
+// Close, unlock of the single lock, and the session calls take no data
+// buffer; callers may pass any length with them (the module's unlock passes
+// its record length with address 0), so nothing is resolved for them.
+bool usesData(short operation, short keyNumber) {
+  switch (operation % 100) {
+    case recman::op::close:
+    case 19: case 20: case 21: case 25: case 28:
+      return false;
+    case recman::op::unlock:
+      return keyNumber == -1;  // -1 names the record by its 4-byte position
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 void P_btrvfar(short operation, short& status, B_String& posBlock, short addrLo, short addrHi,
                short& dataLength, B_String& key, short keyNumber, bool /*final*/) {
-  auto length = static_cast<uint16_t>(dataLength);
+  const bool withData = usesData(operation, keyNumber);
+  auto length = withData ? static_cast<uint16_t>(dataLength) : uint16_t{0};
   void* data = nullptr;
   if (length > 0) {
     // Refused before any memory is touched: an unknown or stale token gives
@@ -67,6 +83,6 @@ void P_btrvfar(short operation, short& status, B_String& posBlock, short addrLo,
   }
   recman::PositionBlock pb = decode(posBlock);
   status = engine().call(operation, pb, data, length, key.str(), keyNumber);
-  dataLength = static_cast<short>(length);
+  if (withData) dataLength = static_cast<short>(length);
   if (operation == recman::op::open && status == recman::status::ok) encode(posBlock, pb);
 }
