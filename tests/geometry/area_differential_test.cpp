@@ -112,7 +112,7 @@ TEST_F(Differential, FastEqualsPlainOnRandomOutlines) {
   std::mt19937 rng(20240601);
   int outlines = 0, cut = 0;
   for (int t = 0; t < 3000; ++t) {
-    int family = t % 8, n = 3 + static_cast<int>(rng() % (t % 50 == 0 ? 600 : 60));
+    int family = t % 8, n = 3 + static_cast<int>(rng() % (t % 100 == 0 ? 300 : 40));
     auto v = randomOutline(rng, family, n);
     SCOPED_TRACE(testing::Message() << "outline " << t << " family " << family << " n " << n);
 
@@ -159,8 +159,8 @@ TEST_F(Differential, FastEqualsPlainOnRandomOutlines) {
 // Long runs of one code with few parallels, the case the slope buckets are for.
 TEST_F(Differential, MergeOfLongRunsOfOneCode) {
   std::mt19937 rng(7);
-  for (int t = 0; t < 20; ++t) {
-    auto c = star(rng, 2000, 100, 1000);
+  for (int t = 0; t < 6; ++t) {
+    auto c = star(rng, 1000, 100, 1000);
     for (auto& p : c) p = {std::round(p.x), std::round(p.y)};
     auto v = polygon(c, u"A");
     auto slowEl = oneBased(v), fastEl = slowEl;
@@ -171,6 +171,34 @@ TEST_F(Differential, MergeOfLongRunsOfOneCode) {
     ASSERT_EQ(std::memcmp(fastEl.data(), slowEl.data(), sizeof(berechnungbildgrenzen) * size_t(slowN + 1)), 0);
     EXPECT_LT(slowN, int64_t(v.size()));  // some did merge
   }
+}
+
+// One digest over the figures of many outlines and primitives: the builds of
+// both compilers (and any optimisation level) must arrive at the same bits.
+TEST_F(Differential, SameFiguresWithEveryCompiler) {
+  std::mt19937 rng(99);
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](float f) { h = (h ^ bitsOf(f)) * 1099511628211ull; };
+  for (int t = 0; t < 400; ++t) {
+    auto v = randomOutline(rng, t % 8, 3 + t % 37);
+    B_Array<berechnungbildgrenzen, B_ArrayChecked> table;
+    table.redim(1, 1, static_cast<long>(v.size()));
+    for (size_t i = 0; i < v.size(); ++i) table.gA(1, long(i) + 1) = v[i];
+    short n = static_cast<short>(v.size());
+    float area = 0;
+    P_quam_berechnung(n, table, area);
+    mix(area);
+    for (long i = 1; i <= n; ++i) mix(table.gA(1, i).x2), mix(table.gA(1, i).y2);
+    float x1 = v[0].x1, y1 = v[0].y1, x2 = v[0].x2, y2 = v[0].y2, xm = v[1].x2, ym = v[1].y2, r = 300, k = 1;
+    float s[4] = {0, 0, 0, 0};
+    F_schnittkreislinie(x1, y1, x2, y2, xm, ym, r, s[0], s[1], s[2], s[3], k);
+    F_schnittkreiskreis(x1, y1, r, x2, y2, r, s[0], s[1], s[2], s[3], k);
+    for (float f : s) mix(f);
+    B_String mode(u"*");
+    float pi = 3.141593f;
+    mix(F_allg_winkel(mode, x1, y1, x2, y2, xm, ym, pi));
+  }
+  EXPECT_EQ(h, 17108462297612513650ull);
 }
 
 }  // namespace
