@@ -219,6 +219,7 @@ TEST_F(Installed, BadInputIsOneLineAndWritesNothing) {
   write("broken.json", R"({"belegnr": "1", "kind": "02", "records": [)");
   write("badfield.json", R"({"belegnr": "1", "kind": "02", "records": [{"type": "adresse1", "fields": {"nosuch": "x"}}]})");
   write("longnr.json", orderJson("123456789", "X"));
+  write("good.json", orderJson("5", "Gut"));
   fs::create_directory(dir_ / "empty");
   struct Case {
     std::vector<std::string> args;
@@ -232,6 +233,7 @@ TEST_F(Installed, BadInputIsOneLineAndWritesNothing) {
       {{"capture", "../x", "02"}, 2, "not allowed"},
       {{"doc", "import", (dir_ / "broken.json").string()}, 1, "not valid JSON"},
       {{"doc", "import", (dir_ / "badfield.json").string()}, 1, "nosuch"},
+      {{"doc", "import", (dir_ / "good.json").string(), (dir_ / "badfield.json").string()}, 1, "nosuch"},
       {{"doc", "import", (dir_ / "longnr.json").string()}, 2, "9 characters"},
       {{"doc", "import", (dir_ / "missing.json").string()}, 1, "cannot read"},
       {{"list", "02", "--by", "colour"}, 2, "unknown key"},

@@ -26,35 +26,39 @@ Described describedDocument(const nlohmann::json& j, const std::string& file) {
   return {checkDocNr(j["belegnr"].get<std::string>()), checkKind(j["kind"].get<std::string>())};
 }
 
-// Builds the document once in a scratch folder, so that a bad record leaves
-// the installation untouched, then in its place.
-void buildChecked(const fs::path& target, const std::string& text, const std::string& file) {
+// A description that has been built once in a scratch folder, so that a bad
+// record is found before anything in the installation changes.
+struct Checked {
+  Described doc;
+  std::string text;
+};
+
+Checked checkDocument(const fs::path& file) {
+  nlohmann::json j = readJsonFile(file);
+  Checked c{describedDocument(j, file.string()), j.dump()};
   std::string tmpl = (fs::temp_directory_path() / "q6aft-doc-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw UserError("cannot make a scratch folder in " + fs::temp_directory_path().string());
   fs::path scratch = tmpl;
   try {
-    q6host::buildDocument(scratch / target.filename(), text);
+    q6host::buildDocument(scratch / "check.doc", c.text);
   } catch (const std::exception& e) {
     fs::remove_all(scratch);
-    throw UserError(file + ": " + e.what());
+    throw UserError(file.string() + ": " + e.what());
   }
   fs::remove_all(scratch);
+  return c;
+}
+
+void writeDocument(const Checked& c) {
+  fs::path target = documentPath(c.doc.docnr, c.doc.kind);
   try {
-    q6host::buildDocument(target, text);
+    q6host::buildDocument(target, c.text);
   } catch (const std::exception& e) {
     throw UserError("cannot write " + target.string() + ": " + e.what());
   }
 }
 
 }  // namespace
-
-// Imports one description; returns the number and kind it wrote.
-std::pair<std::string, std::string> importDocument(const fs::path& file) {
-  nlohmann::json j = readJsonFile(file);
-  Described d = describedDocument(j, file.string());
-  buildChecked(documentPath(d.docnr, d.kind), j.dump(), file.string());
-  return {d.docnr, d.kind};
-}
 
 int importDemoDocuments(Session&) {
   fs::path dir;
@@ -68,21 +72,20 @@ int importDemoDocuments(Session&) {
     if (e.path().extension() == ".json") files.push_back(e.path());
   if (files.empty()) throw UserError("no demo documents in " + (dir / "documents").string());
   std::sort(files.begin(), files.end());
-  for (const auto& f : files) importDocument(f);
+  for (const auto& f : files) writeDocument(checkDocument(f));
   return static_cast<int>(files.size());
 }
 
 namespace {
 
 void runImport(Session& s, const std::vector<std::string>& files) {
-  std::vector<nlohmann::json> parsed;
-  for (const auto& f : files) parsed.push_back(readJsonFile(f));  // all checked before one is written
-  for (size_t i = 0; i < files.size(); ++i) describedDocument(parsed[i], files[i]);
+  std::vector<Checked> docs;
+  for (const auto& f : files) docs.push_back(checkDocument(f));  // all checked before one is written
   s.open();
-  for (const auto& f : files) {
-    auto [docnr, kind] = importDocument(f);
-    std::cout << "imported " << kindTitle(kind) << " " << docnr << " into " << documentPath(docnr, kind).string()
-              << "\n";
+  for (const auto& c : docs) {
+    writeDocument(c);
+    std::cout << "imported " << kindTitle(c.doc.kind) << " " << c.doc.docnr << " into "
+              << documentPath(c.doc.docnr, c.doc.kind).string() << "\n";
   }
 }
 
