@@ -4,11 +4,13 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -271,6 +273,72 @@ void OpenClose(benchmark::State& state, bool raw) {
   }
 }
 
+long residentKb() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long maxResidentKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// A million calls the way the module makes them (open, locking read, next,
+// unlock, close) over four files: memory after them is what it was after a
+// warm-up.
+void MemoryOverAMillionCalls(benchmark::State& state) {
+  Fixture f;
+  f.fill(200);
+  std::vector<std::string> paths{f.path};
+  for (int i = 1; i < 4; ++i) {
+    paths.push_back(f.dir + "/F" + std::to_string(i) + ".DTA");
+    PositionBlock pb;
+    if (f.engine.create(paths.back(), orderSpec(), true) || f.engine.open(pb, paths.back()))
+      state.SkipWithError("create");
+    for (int n = 0; n < 200; ++n) {
+      std::vector<uint8_t> r = record(n);
+      uint16_t len = uint16_t(r.size());
+      std::u16string k;
+      f.engine.call(op::insert, pb, r.data(), len, k, 0);
+    }
+    f.engine.close(pb);
+  }
+  std::vector<uint8_t> buf(1640);
+  auto round = [&](int n) {
+    PositionBlock pb;
+    const std::string& p = paths[size_t(n % 4)];
+    std::u16string key(p.begin(), p.end());
+    key += u" ";
+    uint16_t len = 0;
+    Status st = f.engine.call(op::open, pb, nullptr, len, key, 0);
+    key = number(n % 200, 8);
+    len = 1640;
+    st |= f.engine.call(op::getEqual + op::lockNoWait, pb, buf.data(), len, key, 0);
+    len = 1640;
+    Status next = f.engine.call(op::getNext, pb, buf.data(), len, key, 0);
+    if (next != 9) st |= next;
+    len = 0;
+    st |= f.engine.call(op::unlock, pb, nullptr, len, key, 0);
+    st |= f.engine.call(op::close, pb, nullptr, len, key, 0);
+    return st;
+  };
+  constexpr int kCallsPerRound = 5, kRounds = 1000000 / kCallsPerRound;
+  for (auto _ : state) {
+    for (int n = 0; n < 20000; ++n) round(n);
+    long before = residentKb(), maxBefore = maxResidentKb();
+    Status st = 0;
+    for (int n = 0; n < kRounds; ++n) st |= round(n);
+    if (st) state.SkipWithError("a call failed");
+    state.counters["rss_kb_before"] = double(before);
+    state.counters["rss_kb_after"] = double(residentKb());
+    state.counters["max_rss_kb_before"] = double(maxBefore);
+    state.counters["max_rss_kb_after"] = double(maxResidentKb());
+    state.counters["calls"] = double(kRounds * kCallsPerRound);
+  }
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Insert, recman, false)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
@@ -283,3 +351,4 @@ BENCHMARK_CAPTURE(Update, recman, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Update, raw_sqlite, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenClose, recman_cached, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenClose, raw_sqlite_uncached, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MemoryOverAMillionCalls)->Iterations(1)->Unit(benchmark::kMillisecond);

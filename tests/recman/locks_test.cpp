@@ -197,6 +197,46 @@ TEST_F(Locks, ExclusiveOpenBothWays) {
   EXPECT_EQ(other.put(op::insert, rec(u"Z000", u"Z", u"Z")), 46);
 }
 
+TEST_F(Locks, FileReplacedByAnotherProcessIsSeenFresh) {
+  // This process keeps the file cached, with writes of its own still in
+  // the write-ahead log, while another process replaces it.
+  for (char how : {'r', 'd', 'm'}) {
+    SCOPED_TRACE(how);
+    SetUp();
+    Child child([&](int in, int out) {
+      char c = wait(in);
+      std::string target = c == 'm' ? path + ".new" : path;
+      if (c == 'd') ::unlink(path.c_str());
+      Status st;
+      {
+        Engine e{Options{}};
+        st = e.create(target, fixtureSpec(), c == 'r');
+        Block b(e);
+        if (st == 0) st = b.open(target);
+        if (st == 0) st = b.put(op::insert, rec(u"R000", u"NEW", u"N1"));
+        if (st == 0) st = b.close();
+      }
+      // Moved in only once its writer has let go of it, as a restore would.
+      if (c == 'm' && st == 0 && ::rename(target.c_str(), path.c_str()) != 0) st = 99;
+      tell(out, code(st));
+    });
+    Engine e{Options{}};
+    Block b(e);
+    ASSERT_EQ(b.open(path), 0);
+    ASSERT_EQ(b.put(op::insert, rec(u"D000", u"DUP", u"C4")), 0);
+    ASSERT_EQ(b.close(), 0);
+    child.send(how);
+    ASSERT_EQ(child.receive(), code(0));
+    ASSERT_EQ(b.open(path), 0);
+    ASSERT_EQ(b.get(op::getFirst, 0), 0);
+    EXPECT_EQ(b.record.substr(0, 4), u"R000");
+    EXPECT_EQ(b.get(op::getNext, 0, b.key), 9);
+    ASSERT_EQ(b.close(), 0);
+    Status st = 0;
+    EXPECT_EQ(checkFile(path, st), std::vector<std::string>{});
+  }
+}
+
 TEST_F(Locks, KilledWriterLosesNoAcknowledgedRecord) {
   Child child([&](int, int out) {
     Engine e{Options{}};

@@ -91,8 +91,14 @@ Status Engine::Impl::acquire(File*& out, const std::string& path) {
       return status::ok;
     }
     // Replaced, renamed or deleted on disk: never serve the old database.
+    // SQLite does not checkpoint a moved database on close, so its log would
+    // stay under the name and be replayed onto the file now there: write it
+    // into the old file and empty it first.
     if (c.isIdle) idleOrder.erase(c.idle);
-    if (c.file->openBlocks > 0) retired.push_back(std::move(c.file));
+    if (c.file->openBlocks > 0)
+      retired.push_back(std::move(c.file));
+    else
+      sqlite3_wal_checkpoint_v2(c.file->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     files.erase(it);
     if (st != status::ok) return st;
   }

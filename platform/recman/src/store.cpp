@@ -121,6 +121,9 @@ Status sqliteStatus(int rc) {
 
 File::~File() {
   dropStatements();
+  // The last close checkpoints; an emptied -wal then cannot replay this
+  // file's pages onto another database later put at the same name.
+  if (db) exec(db, "PRAGMA journal_size_limit=0");
   if (db) sqlite3_close_v2(db);
   for (int fd : idleLockFds) ::close(fd);
 }
