@@ -173,8 +173,10 @@ Ring prepareRing(Elems& el, int64_t& n, int64_t maxCount, bool fast, std::vector
   for (int64_t i = 1, n0 = n; i <= n0; ++i)
     if (isArt(el[size_t(i)], u'i')) split(static_cast<int32_t>(i));
 
+  bool arcs = false;
+  for (int64_t i = 1; i <= n && !arcs; ++i) arcs = isArt(el[size_t(i)], u'i');
   std::unique_ptr<EndpointGrid> grid;
-  if (fast) grid = std::make_unique<EndpointGrid>(el, static_cast<int32_t>(n));
+  if (fast && arcs) grid = std::make_unique<EndpointGrid>(el, static_cast<int32_t>(n));
   auto found = [&](int32_t k) {
     int h = grid ? grid->hit(k) : -1;
     return h < 0 ? pointInArcSegmentPlain(el, static_cast<int32_t>(n), k) : h == 1;

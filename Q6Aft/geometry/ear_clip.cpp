@@ -20,6 +20,19 @@ int64_t nowSeconds() {
   return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The half-plane outside which the side test of one edge rejects every point:
+// n . (p - start) <= slack, with n the unit normal towards the rejected side.
+struct HalfPlane {
+  double nx, ny, c;
+};
+
+// Whether the whole box lies beyond one of the half-planes.
+bool outside(const HalfPlane (&h)[3], double x0, double y0, double x1, double y1) {
+  for (const HalfPlane& p : h)
+    if (p.nx * (p.nx > 0 ? x0 : x1) + p.ny * (p.ny > 0 ? y0 : y1) > p.c) return true;
+  return false;
+}
+
 class CornerTree {
  public:
   CornerTree(const Ring& ring) : x_(ring.x), y_(ring.y) {
@@ -38,21 +51,24 @@ class CornerTree {
       --nodes_[static_cast<size_t>(k)].live;
   }
 
-  // Whether a live corner other than a, b, c inside the box passes `accept`.
+  // Whether a live corner other than a, b, c inside the box and the three
+  // half-planes passes `accept`. Subtrees outside either are not entered.
   template <class F>
-  bool any(double x0, double y0, double x1, double y1, int32_t a, int32_t b, int32_t c, F&& accept) {
+  bool any(const HalfPlane (&h)[3], double x0, double y0, double x1, double y1, int32_t a, int32_t b, int32_t c,
+           F&& accept) {
     stack_.clear();
     stack_.push_back(0);
     while (!stack_.empty()) {
       const Node& nd = nodes_[static_cast<size_t>(stack_.back())];
       stack_.pop_back();
       if (nd.live == 0 || nd.x1 < x0 || nd.x0 > x1 || nd.y1 < y0 || nd.y0 > y1) continue;
+      if (outside(h, nd.x0, nd.y0, nd.x1, nd.y1)) continue;
       if (nd.left < 0) {
         for (int32_t k = nd.lo; k < nd.hi; ++k) {
           int32_t v = order_[static_cast<size_t>(k)];
           if (!alive_[static_cast<size_t>(v)] || v == a || v == b || v == c) continue;
           double vx = x_[static_cast<size_t>(v)], vy = y_[static_cast<size_t>(v)];
-          if (vx < x0 || vx > x1 || vy < y0 || vy > y1) continue;
+          if (vx < x0 || vx > x1 || vy < y0 || vy > y1 || outside(h, vx, vy, vx, vy)) continue;
           if (accept(v)) return true;
         }
       } else {
@@ -104,11 +120,6 @@ class CornerTree {
   std::vector<int32_t> stack_;
 };
 
-// The half-plane outside which the side test of one edge rejects every point:
-// n . (p - start) <= slack, with n the unit normal towards the rejected side.
-struct HalfPlane {
-  double nx, ny, c;
-};
 
 HalfPlane rejectingSide(float x1, float y1, float x2, float y2, double slack) {
   HalfPlane h;
@@ -125,7 +136,8 @@ HalfPlane rejectingSide(float x1, float y1, float x2, float y2, double slack) {
 }
 
 // A box holding every point that passes all three side tests of the triangle,
-// or false when the region is not bounded (a degenerate triangle).
+// or false when the region is not bounded (a degenerate triangle: then the
+// half-planes alone narrow the search).
 bool acceptBox(const HalfPlane (&h)[3], double scale, double& x0, double& y0, double& x1, double& y1) {
   double cr[3];
   double minDet = INFINITY;
@@ -177,10 +189,10 @@ ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds) {
       HalfPlane h[3] = {rejectingSide(ax, ay, bx, by, slack), rejectingSide(bx, by, cx, cy, slack),
                         rejectingSide(cx, cy, ax, ay, slack)};
       double x0, y0, x1, y1;
-      if (acceptBox(h, scale, x0, y0, x1, y1))
-        return tree->any(x0, y0, x1, y1, a, b, c, [&](int32_t v) {
-          return cornerCountsInside(ax, ay, bx, by, cx, cy, X[static_cast<size_t>(v)], Y[static_cast<size_t>(v)]);
-        });
+      if (!acceptBox(h, scale, x0, y0, x1, y1)) x0 = y0 = -INFINITY, x1 = y1 = INFINITY;
+      return tree->any(h, x0, y0, x1, y1, a, b, c, [&](int32_t v) {
+        return cornerCountsInside(ax, ay, bx, by, cx, cy, X[static_cast<size_t>(v)], Y[static_cast<size_t>(v)]);
+      });
     }
     return cornerInTriangle(X, Y, next, a, b, c);
   };

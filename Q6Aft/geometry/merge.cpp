@@ -4,6 +4,7 @@
 // or code. The fast form finds the same merges in the same order without
 // looking at every edge of a long run: edges are kept in buckets of their
 // slope, and only those in the buckets next to the current slope are tested.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -203,9 +204,25 @@ class FastMerge {
 
 }  // namespace
 
+// The longest stretch of neighbours of one kind and code: the plain walk
+// examines about that many elements per element.
+int32_t longestRun(const Elems& el, int32_t n) {
+  auto same = [&](int32_t p, int32_t q) {
+    const auto &a = el[size_t(p)], &b = el[size_t(q)];
+    return a.art.at(0) == b.art.at(0) && (!isArt(a, u'l') || a.kantencode.at(0) == b.kantencode.at(0));
+  };
+  int32_t best = 0, run = 0;
+  for (int32_t p = 1; p <= 2 * n && best < n; ++p) {
+    int32_t i = (p - 1) % n + 1;
+    run = same(i, i % n + 1) ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
 void mergeElements(Elems& el, int32_t n, std::vector<char>& mark, bool fast) {
   mark.assign(static_cast<size_t>(n) + 1, 0);
-  if (fast) {
+  if (fast && longestRun(el, n) > 32) {
     FastMerge(el, n, mark).run();
     return;
   }
