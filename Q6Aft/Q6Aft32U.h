@@ -8,6 +8,7 @@
 #include <Q6Aft/records/clerk.h>
 #include <Q6Aft/records/discount.h>
 #include <Q6Aft/records/document.h>
+#include <Q6Aft/records/geometry.h>
 #include <Q6Aft/records/order_management.h>
 #include <Q6Aft/records/user_settings.h>
 #include <Q6Aft/exports/exports.h>
