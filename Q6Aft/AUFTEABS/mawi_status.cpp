@@ -3,20 +3,12 @@
 #include <Q6Aft/frame/frame.h>
 #include <Q6Aft/records/clerk.h>
 
+#include "common/beleg.h"
+
 namespace {
 
-constexpr short kClerkLength = sizeof(bearbeiter);
-
-// One call on the clerk record of the document in position block 5.
-short clerkCall(short operation, bearbeiter& satz) {
-  B_BufferAddress adresse(satz);
-  short status = 0;
-  short laenge = kClerkLength;
-  B_String key(u"BEARBEITER  ");
-  P_btrvfar(operation, status, Q_Global::GetActive()->GetPosBlockS().gA(1, 5), adresse.lo(), adresse.hi(), laenge,
-            key, 0, true);
-  return status;
-}
+// One call on the clerk record of the open document.
+short clerkCall(short operation, bearbeiter& satz) { return q6::belegAufruf(operation, satz, u"BEARBEITER  "); }
 
 void setzen(short wert, FixedText<1> bearbeiter::*feld) {
   bearbeiter satz{};

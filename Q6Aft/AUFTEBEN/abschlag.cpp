@@ -4,10 +4,11 @@
 #include <Q6Aft/frame/host_settings.h>
 #include <Q6Aft/records/discount.h>
 
+#include "common/beleg.h"
+
 namespace {
 
 const B_String kSource(u"Q6Aft\\AUFTEBEN");
-constexpr short kDiscountLength = sizeof(abschlagbildschirm);
 
 template <int N>
 void nullenZuBlanks(FixedText<N>& feld) {
@@ -124,13 +125,7 @@ struct Abschlag {
 };
 
 short discountCall(short operation, abschlagbildschirm& satz) {
-  B_BufferAddress adresse(satz);
-  short status = 0;
-  short laenge = kDiscountLength;
-  B_String key(u"ABSCHLAG    ");
-  P_btrvfar(operation, status, Q_Global::GetActive()->GetPosBlockS().gA(1, 5), adresse.lo(), adresse.hi(), laenge,
-            key, 0, true);
-  return status;
+  return q6::belegAufruf(operation, satz, u"ABSCHLAG    ");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <Q6Aft/frame/frame.h>
 #include <Q6Aft/records/order_management.h>
 
+#include "common/beleg.h"
+
 #include <type_traits>
 
 namespace q6::erfassen {
@@ -18,16 +20,6 @@ struct Lauf {
   short nachkomma = 0;   // decimal places of amounts
 };
 
-// One call on a document record by tag, element 1 of `puffer`, in the
-// document on position block 5.
-template <class T>
-short belegAufruf(short operation, B_Array<T, B_ArrayChecked>& puffer, const char16_t* tag, short laenge) {
-  short status = 0;
-  B_String key(tag);
-  P_btrvfar(operation, status, Q_Global::GetActive()->GetPosBlockS().gA(1, 5), puffer.addrLo(1), puffer.addrHi(1),
-            laenge, key, 0, true);
-  return status;
-}
 template <class T>
 short belegLesen(B_Array<T, B_ArrayChecked>& puffer, const char16_t* tag, short laenge) {
   return belegAufruf(5, puffer, tag, laenge);
