@@ -6,55 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "plane.h"
-
-namespace q6::geo {
-
-// Rounds by way of the decimal text, as the figures are shown elsewhere.
-float round(float x, short n) {
-  double a = std::fabs(static_cast<double>(x));
-  double t = (a + std::pow(static_cast<double>(0.1f), n) * 0.501) * std::pow(static_cast<double>(10.0f), n);
-  B_String s = B_Str(t).midB(2);
-  s = B_String(u'0', n) + s;
-  if (int dot = s.inStrB(u"."); dot > 0) s = s.leftB(dot - 1);
-  s = s.leftB(s.len() - n) + u"." + s.rightB(n);
-  return static_cast<float>(B_sgn(x) * s.val());
-}
-
-float angle(const B_String& mode, float x1, float y1, float x2, float y2, float x3, float y3, float pi) {
-  const auto& m = mode.str();
-  bool rounding = m.empty() || m.back() != u'*';
-  float a2 = (x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1);
-  float b2 = (x3 - x1) * (x3 - x1) + (y3 - y1) * (y3 - y1);
-  float c2 = (x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2);
-  float w = 0;
-  if (b2 != 0 && a2 != 0) {
-    float cosw = (b2 + a2 - c2) / 2.0f / std::sqrt(b2) / std::sqrt(a2);
-    if (cosw > 1.0f) cosw = 1.0f;
-    if (cosw < -1.0f) cosw = -1.0f;
-    if (near(cosw - 1.0f, 1e-7)) {
-      w = 0;
-    } else if (near(cosw + 1.0f, 1e-7)) {
-      w = 180;
-    } else {
-      double c = cosw;
-      w = static_cast<float>((static_cast<double>(1.570797f) - std::atan(c / std::sqrt(1 - c * c))) * 180 /
-                             static_cast<double>(pi));
-    }
-  }
-  bool complement = false;
-  switch (m.empty() ? u'\0' : m.front()) {
-    case u'X': complement = sideO(x2, y2, x1, y1, x3, y3) == -1; break;
-    case u'Y': complement = side(Side::P, 0, x2, y2, x1, y1, x3, y3) == -1; break;
-    case u'P': complement = y3 > y2; break;
-    case u'O': complement = y2 >= y3; break;
-    default: break;
-  }
-  if (complement) w = 360.0f - w;
-  return rounding ? round(w, 2) : w;
-}
-
-}  // namespace q6::geo
+#include "engine/plane.h"
 
 using namespace q6::geo;
 

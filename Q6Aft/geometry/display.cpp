@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "plane.h"
+#include "engine/plane.h"
 
 namespace {
 

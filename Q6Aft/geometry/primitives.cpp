@@ -5,21 +5,7 @@
 
 #include <cmath>
 
-#include "plane.h"
-
-namespace q6::geo {
-
-float distance(float x1, float y1, float x2, float y2) {
-  float s = (x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2);
-  return static_cast<float>(std::sqrt(static_cast<double>(s)));
-}
-
-bool inSegmentExtent(float x1, float y1, float x2, float y2, float xp, float yp) {
-  if (near(x1 - x2, 0.01)) return (y1 <= yp && yp <= y2) || (y2 <= yp && yp <= y1);
-  return (x1 <= xp && xp <= x2) || (x2 <= xp && xp <= x1);
-}
-
-}  // namespace q6::geo
+#include "engine/plane.h"
 
 using namespace q6::geo;
 

@@ -5,7 +5,7 @@
 #include <Q6Aft/exports/geometry.h>
 #include <Q6Aft/frame/host.h>
 #include <benchmark/benchmark.h>
-#include <geometry/area.h>
+#include <geometry/engine/area.h>
 #include <geometry_outlines.h>
 
 namespace {

@@ -2,7 +2,7 @@
 // outlines: the same merges, splits and corner ring, the same ears in the
 // same order, the same area to the last bit. The oracle clips with the
 // exported building blocks, walking the ring for every containment test.
-#include <geometry/area.h>
+#include <geometry/engine/area.h>
 #include <geometry_outlines.h>
 
 #include <cstring>
@@ -154,6 +154,43 @@ TEST_F(Differential, FastEqualsPlainOnRandomOutlines) {
   }
   EXPECT_EQ(outlines, 3000);
   EXPECT_GT(cut, 2000);  // most of them do get clipped
+}
+
+// What an observer is told adds up, in its order, to the area to the last
+// bit: the ears as cut, then the segments round the ring; watching changes
+// nothing.
+TEST_F(Differential, ObserverSeesEveryEarAndSegment) {
+  std::mt19937 rng(5);
+  for (int t = 0; t < 400; ++t) {
+    auto v = randomOutline(rng, t % 8, 3 + static_cast<int>(rng() % 60));
+    SCOPED_TRACE(testing::Message() << "outline " << t);
+    auto plainEl = oneBased(v), watchedEl = plainEl;
+    int64_t plainN = static_cast<int64_t>(v.size()), watchedN = plainN;
+    float plain = 0, watched = 0, replay = 0;
+    q6::geo::computeArea(plainEl, plainN, plain, 32767);
+    int64_t ears = 0, elements = 0;
+    std::vector<char> cut(size_t(plainN) + 1, 0);
+    q6::geo::AreaObserver o;
+    o.ear = [&](const q6::geo::EarCut& e) {
+      ASSERT_FALSE(cut[size_t(e.b)]) << "corner cut twice";
+      cut[size_t(e.b)] = 1;
+      EXPECT_EQ(bitsOf(e.area), bitsOf(q6::geo::triangleArea(e.x[0], e.y[0], e.x[1], e.y[1], e.x[2], e.y[2])));
+      replay += e.area, ++ears;
+    };
+    o.element = [&](const berechnungbildgrenzen& e, float seg) {
+      ++elements;
+      if (e.art.at(0) == u'i') replay += seg;
+      else if (e.art.at(0) == u'a') replay -= seg;
+      else EXPECT_EQ(seg, 0.0f);
+    };
+    q6::geo::computeArea(watchedEl, watchedN, watched, 32767, true, &o);
+    ASSERT_EQ(watchedN, plainN);
+    ASSERT_EQ(std::memcmp(watchedEl.data(), plainEl.data(), sizeof(berechnungbildgrenzen) * size_t(plainN + 1)), 0);
+    EXPECT_EQ(bitsOf(watched), bitsOf(plain));
+    EXPECT_EQ(bitsOf(replay), bitsOf(plain));
+    EXPECT_EQ(elements, plainN);
+    EXPECT_LE(ears, std::max<int64_t>(plainN - 2, 0));
+  }
 }
 
 // Long runs of one code with few parallels, the case the slope buckets are for.

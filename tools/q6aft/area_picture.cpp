@@ -1,9 +1,8 @@
-// The picture replays the ear clipping with the module's own building blocks
-// (side test, corner-in-triangle test, triangle area), since the area
-// operation keeps its triangles to itself.
+// The picture comes from the area engine itself: it reports every ear it
+// cuts and every element of the outline it ends with.
 #include "area_picture.h"
 
-#include <Q6Aft/exports/geometry.h>
+#include <engine/area.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,96 +10,31 @@
 #include <sstream>
 
 namespace q6cli {
-namespace {
 
-bool near(float ax, float ay, float bx, float by) { return std::fabs(ax - bx) < 0.01f && std::fabs(ay - by) < 0.01f; }
-
-// Elements in ring order: each one starts where the previous one ended.
-std::vector<long> ringOrder(B_Array<berechnungbildgrenzen, B_ArrayChecked>& el, short n) {
-  std::vector<long> order;
-  std::vector<bool> used(static_cast<size_t>(n) + 1, false);
-  long cur = 1;
-  for (short k = 0; k < n; ++k) {
-    order.push_back(cur);
-    used[static_cast<size_t>(cur)] = true;
-    const auto& c = el.gA(1, cur);
-    long next = 0;
-    for (long j = 1; j <= n && !next; ++j) {
-      const auto& o = el.gA(1, j);
-      if (!used[static_cast<size_t>(j)] && near(c.x2, c.y2, o.x1, o.y1)) next = j;
-    }
-    if (!next) break;
-    cur = next;
-  }
-  if (order.size() != static_cast<size_t>(n)) {  // not a closed chain: table order
-    order.clear();
-    for (long j = 1; j <= n; ++j) order.push_back(j);
-  }
-  return order;
-}
-
-PictureEdge edgeOf(berechnungbildgrenzen& e) {
-  PictureEdge p;
-  p.a = {e.x1, e.y1};
-  p.b = {e.x2, e.y2};
-  std::u16string art = e.art.str().str();
-  p.arc = art == u"i" || art == u"a";
-  if (p.arc) {
-    p.centre = {e.xm, e.ym};
-    p.radius = e.radius;
-    float seg = 0;
-    P_quam_kreissegment(e, seg);
-    p.major = seg > p.radius * p.radius * 3.14159265f / 2;
-  }
-  return p;
-}
-
-}  // namespace
-
-AreaPicture explainArea(B_Array<berechnungbildgrenzen, B_ArrayChecked>& el, short n) {
+AreaPicture explainArea(std::vector<berechnungbildgrenzen> el) {
   AreaPicture pic;
+  int64_t n = static_cast<int64_t>(el.size()) - 1;
   if (n <= 0) return pic;
-  std::vector<long> order = ringOrder(el, n);
-
-  B_Array<eckpunkt, B_ArrayChecked> corners;
-  corners.redim(1, 1, n);
-  for (short i = 1; i <= n; ++i) {
-    auto& e = el.gA(1, order[static_cast<size_t>(i - 1)]);
-    pic.outline.push_back(edgeOf(e));
-    auto& c = corners.gA(1, i);
-    c.x = e.x1, c.y = e.y1;
-    c.naechster = static_cast<int16_t>(i == n ? 1 : i + 1);
-    std::u16string art = e.art.str().str();
-    if (art == u"i" || art == u"a") {
-      PictureSegment seg;
-      seg.arc = pic.outline.back();
-      seg.added = art == u"i";
-      P_quam_kreissegment(e, seg.area);
-      pic.segments.push_back(seg);
+  q6::geo::AreaObserver watch;
+  watch.ear = [&](const q6::geo::EarCut& e) {
+    pic.triangles.push_back({Pt{e.x[0], e.y[0]}, Pt{e.x[1], e.y[1]}, Pt{e.x[2], e.y[2]}});
+    pic.triangleArea += e.area;
+  };
+  watch.element = [&](const berechnungbildgrenzen& e, float segment) {
+    PictureEdge p;
+    p.a = {e.x1, e.y1};
+    p.b = {e.x2, e.y2};
+    p.arc = q6::geo::isArt(e, u'i') || q6::geo::isArt(e, u'a');
+    if (p.arc) {
+      p.centre = {e.xm, e.ym};
+      p.radius = e.radius;
+      p.major = segment > p.radius * p.radius * 3.14159265f / 2;
+      pic.segments.push_back({p, q6::geo::isArt(e, u'i'), segment});
     }
-  }
-
-  // Cut ears until two corners are left or a whole lap finds none.
-  B_String side("O");
-  short vorgabe = 0;
-  short a = 1, ring = n, sinceCut = 0;
-  while (ring > 2 && sinceCut <= ring) {
-    short b = corners.gA(1, a).naechster, c = corners.gA(1, b).naechster;
-    auto &A = corners.gA(1, a), &B = corners.gA(1, b), &C = corners.gA(1, c);
-    float ax = A.x, ay = A.y, bx = B.x, by = B.y, cx = C.x, cy = C.y;
-    if (F_vonrechtsoderlinks(side, vorgabe, ax, ay, bx, by, cx, cy) == 1 && F_quam_punktimdreieck(a, b, c, corners) == 0) {
-      float t = 0;
-      P_quam_dreieckberechnung(A, B, C, t);
-      pic.triangleArea += t;
-      pic.triangles.push_back({Pt{ax, ay}, Pt{bx, by}, Pt{cx, cy}});
-      A.naechster = c;
-      --ring;
-      sinceCut = 0;
-    } else {
-      a = A.naechster;
-      ++sinceCut;
-    }
-  }
+    pic.outline.push_back(p);
+  };
+  float area = 0;
+  q6::geo::computeArea(el, n, area, kMaxAreaElements, true, &watch);
   return pic;
 }
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <Q6Aft/records/geometry.h>
-#include <Pevra/B_Array.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,8 +36,12 @@ struct AreaPicture {
   std::vector<PictureSegment> segments;
 };
 
-// `elements` 1..n as P_quam_berechnung left them.
-AreaPicture explainArea(B_Array<berechnungbildgrenzen, B_ArrayChecked>& elements, short n);
+// The largest count the area operation works with.
+constexpr int64_t kMaxAreaElements = 32767;
+
+// How the area of the outline el[1..n] (el[0] unused), as given to the area
+// operation, is found: the steps' own triangles, segments and outline.
+AreaPicture explainArea(std::vector<berechnungbildgrenzen> el);
 std::string pictureSvg(const AreaPicture& picture, const std::string& title, float area);
 
 }  // namespace q6cli

@@ -68,9 +68,11 @@ void runArea(Session& s, const std::string& file, const std::string& svg) {
   auto elements = readOutline(j, file);
   std::string name = j.value("name", fs::path(file).stem().string());
   short n = static_cast<short>(elements.uBound());
+  std::vector<berechnungbildgrenzen> given(1);
+  for (long i = 1; i <= n; ++i) given.push_back(elements.gA(1, i));
   float area = 0;
   runOperation([&] { P_quam_berechnung(n, elements, area); });
-  AreaPicture pic = explainArea(elements, n);
+  AreaPicture pic = explainArea(std::move(given));
   if (!svg.empty()) {
     std::ofstream out(svg, std::ios::binary);
     if (!out) throw UserError("cannot write " + svg);

@@ -163,7 +163,7 @@ bool acceptBox(const HalfPlane (&h)[3], double scale, double& x0, double& y0, do
 
 }  // namespace
 
-ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds) {
+ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds, const AreaObserver* observer) {
   ClipStats st;
   int32_t n = ring.size();
   if (n < 1) return st;
@@ -203,7 +203,9 @@ ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds) {
     int32_t b = next[a], c = next[b];
     ++st.attempts;
     if (sideO(X[a], Y[a], X[b], Y[b], X[c], Y[c]) == 1 && !contains(a, b, c)) {
-      area += triangleArea(X[a], Y[a], X[b], Y[b], X[c], Y[c]);
+      float t = triangleArea(X[a], Y[a], X[b], Y[b], X[c], Y[c]);
+      area += t;
+      if (observer && observer->ear) observer->ear({a, b, c, {X[a], X[b], X[c]}, {Y[a], Y[b], Y[c]}, t});
       next[a] = c;
       if (tree) tree->remove(b);
       --left, fails = 0, ++st.ears;

@@ -6,6 +6,7 @@
 #include <Q6Aft/records/geometry.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace q6::geo {
@@ -36,6 +37,20 @@ bool cornerInTriangle(const std::vector<float>& x, const std::vector<float>& y, 
                       int32_t a, int32_t b, int32_t c);
 bool cornerCountsInside(float ax, float ay, float bx, float by, float cx, float cy, float vx, float vy);
 
+// Watches a calculation: every ear as it is cut (corners of the ring and the
+// triangle's area as added), then every element of the rewritten outline in
+// ring order with the area of its circular segment (added for "i", taken
+// away for "a", 0 for a straight edge). Either callback may be empty.
+struct EarCut {
+  int32_t a, b, c;  // corners of the ring; b is the one cut off
+  float x[3], y[3];
+  float area;
+};
+struct AreaObserver {
+  std::function<void(const EarCut&)> ear;
+  std::function<void(const berechnungbildgrenzen&, float segment)> element;
+};
+
 // Ear clipping of the ring from corner 1, adding triangle areas to `area`.
 // Stops when the ring is down to two corners, when a whole round passes
 // without an ear, or when the clock passes the limit. `useIndex` false runs
@@ -44,13 +59,14 @@ struct ClipStats {
   int64_t ears = 0, attempts = 0;
   bool timedOut = false;
 };
-ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds = 2);
+ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds = 2,
+                   const AreaObserver* observer = nullptr);
 
 // The whole calculation on elements el[1..n] (el[0] unused). Raises the
 // runtime's overflow error when splitting would take n past maxCount.
 // Returns whether an arc was split (the table then holds exactly 1..n).
 bool computeArea(std::vector<berechnungbildgrenzen>& el, int64_t& n, float& area, int64_t maxCount,
-                 bool fast = true);
+                 bool fast = true, const AreaObserver* observer = nullptr);
 
 // Steps up to the corner ring, for the tests: returns the ring and leaves el/n
 // as the calculation leaves them; `succ` gets the successor table.

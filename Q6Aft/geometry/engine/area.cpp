@@ -1,8 +1,6 @@
 // The area of a shaped element: the polygon through the element ends, found
 // by ear clipping, plus the segments of outward arcs and minus those of
-// inward ones. The entry point works on a copy of the caller's table and
-// writes the rewritten elements back at the end.
-#include <Q6Aft/exports/geometry.h>
+// inward ones.
 #include <Q6Aft/frame/frame.h>
 
 #include <algorithm>
@@ -202,39 +200,22 @@ Ring prepareRing(Elems& el, int64_t& n, int64_t maxCount, bool fast, std::vector
   return ring;
 }
 
-bool computeArea(Elems& el, int64_t& n, float& area, int64_t maxCount, bool fast) {
+bool computeArea(Elems& el, int64_t& n, float& area, int64_t maxCount, bool fast, const AreaObserver* observer) {
   std::vector<int32_t> succ;
   bool split = false;
   Ring ring = prepareRing(el, n, maxCount, fast, &succ, &split);
   area = 0;
   if (n == 0) return split;
-  clipEars(ring, area, fast);
+  clipEars(ring, area, fast, 2, observer);
+  const bool watch = observer && observer->element;
   for (int64_t i = 1, e = 1; i <= n; ++i, e = succ[size_t(e)]) {
     const auto& el_e = el[size_t(e)];
-    if (isArt(el_e, u'i')) area += segmentArea(el_e);
-    else if (isArt(el_e, u'a')) area -= segmentArea(el_e);
+    float seg = 0;
+    if (isArt(el_e, u'i')) area += seg = segmentArea(el_e);
+    else if (isArt(el_e, u'a')) area -= seg = segmentArea(el_e);
+    if (watch) observer->element(el_e, seg);
   }
   return split;
 }
 
 }  // namespace q6::geo
-
-extern "C" void P_quam_berechnung(short& n, B_Array<berechnungbildgrenzen, B_ArrayChecked>& elemente,
-                                  float& flaeche) {
-  q6::Frame frame(q6::code::P_quam_berechnung);
-  flaeche = 0;
-  if (n <= 0) return;  // nothing to enclose
-  const short given = n;
-  std::vector<berechnungbildgrenzen> el(size_t(given) + 1);
-  for (long i = 1; i <= given; ++i) el[size_t(i)] = elemente.gA(1, i);
-  int64_t count = given;
-  float area = 0;
-  bool split = q6::geo::computeArea(el, count, area, 32767);
-  // Splitting re-dimensions the table to the new count; without it the
-  // positions behind the count keep what the steps left there.
-  long last = split ? static_cast<long>(count) : given;
-  if (split) elemente.redimPreserve(1, 1, last);
-  for (long i = 1; i <= last; ++i) elemente.gA(1, i) = el[size_t(i)];
-  n = static_cast<short>(count);
-  flaeche = area;
-}
