@@ -131,7 +131,7 @@ bool pointInArcSegmentPlain(const Elems& el, int32_t n, int32_t k) {
 void compact(Elems& el, int64_t& n, const std::vector<char>& mark) {
   int64_t w = 0;
   for (int64_t i = 1; i <= n; ++i)
-    if (!mark[size_t(i)]) el[size_t(++w)] = el[size_t(i)];
+    if (!mark[size_t(i)] && ++w != i) el[size_t(w)] = el[size_t(i)];
   n = w;
 }
 
