@@ -4,6 +4,7 @@
 #pragma once
 
 #include <Pevra/Pevra.h>
+#include <Q6Aft/records/forward.h>
 
 #include <cstdint>
 
@@ -72,6 +73,11 @@ void P_statuszeile(const B_String& text, const B_String& second);
 void P_sd0_lesen(B_Array<B_String, B_ArrayChecked>& texts, short& status);
 // General-settings record by number into `record` (a text); status > 0 = failure.
 void P_allgint0_satzausallgstatlesen0(B_String& record, short recordNumber, short zero, short& status);
+
+// The currency table entry of a key; status 0 = found.
+void P_hiwut_lesewaehrung(const B_String& key, B_Array<waehrungtype, B_ArrayChecked>& entry, short& status);
+// Hands an order to the capacity planning; true when it was taken.
+bool callkapa(B_Array<uebcallkapaaufruf, B_ArrayChecked>& request);
 
 // Windows INI reading.
 unsigned int GetPrivateProfileIntW(const char16_t* section, const char16_t* key, int defaultValue,

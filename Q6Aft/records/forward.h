@@ -13,3 +13,7 @@ struct termine;              // delivery-date record of a document
 struct echtkoord;            // point of the arc and angle functions
 struct eckpunkt;             // corner of the area calculation
 struct berechnungbildgrenzen;  // element of a shaped outline
+
+// Records of host services that later families call.
+struct waehrungtype;         // one entry of the host's currency table
+struct uebcallkapaaufruf;    // a request to the capacity planning
