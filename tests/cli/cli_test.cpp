@@ -123,6 +123,19 @@ TEST_F(Installed, CapturedOrdersListInGermanOrderByName) {
   auto table = run({"list", "02", "--by", "name"});
   EXPECT_EQ(lines(table.out), 6u) << table.out;  // a title and one line per entry
   EXPECT_NE(table.out.find("Ärger"), std::string::npos);
+
+  // The file utility reads the file the module created.
+  const char* bin = std::getenv("Q6_TEST_BIN_DIR");
+  std::string rmutil = std::string(bin ? bin : ".") + "/tools/rmutil/rmutil";
+  std::string file = (dir_ / "inst" / "AUFVW" / "AUFTVE02.DTA").string();
+  auto check = runTool({rmutil, "check", file}, dir_.string());
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  auto stat = runTool({rmutil, "stat", file, "--json"}, dir_.string());
+  ASSERT_EQ(stat.exitCode, 0) << stat.err;
+  EXPECT_NE(stat.out.find("2560"), std::string::npos) << stat.out;
+  auto dump = runTool({rmutil, "dump", file, "--key", "2"}, dir_.string());
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(lines(dump.out), 5u) << dump.out;
 }
 
 TEST_F(Installed, CaptureAgainUpdatesTheEntryAndDeleteRemovesIt) {
