@@ -7,9 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <numeric>
 
 #include "area.h"
+#include "corner_tree.h"
 #include "plane.h"
 
 namespace q6::geo {
@@ -19,176 +19,6 @@ int64_t nowSeconds() {
   using namespace std::chrono;
   return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-// The half-plane outside which the side test of one edge rejects every point:
-// n . (p - start) <= slack, with n the unit normal towards the rejected side.
-struct HalfPlane {
-  double nx, ny, c;
-};
-
-// What a search asks of the tree: the three widened half-planes and the box
-// around them; `a`, `b`, `c` are the triangle's own corners.
-struct Query {
-  HalfPlane h[3];
-  double x0, y0, x1, y1;
-  int32_t a, b, c;
-
-  // Whether the box (x0, y0)-(x1, y1) may hold a point the exact test accepts.
-  bool meets(double bx0, double by0, double bx1, double by1) const {
-    if (bx1 < x0 || bx0 > x1 || by1 < y0 || by0 > y1) return false;
-    for (const HalfPlane& p : h)
-      if (p.nx * (p.nx > 0 ? bx0 : bx1) + p.ny * (p.ny > 0 ? by0 : by1) > p.c) return false;
-    return true;
-  }
-  bool meets(double x, double y) const {
-    if (x < x0 || x > x1 || y < y0 || y > y1) return false;
-    for (const HalfPlane& p : h)
-      if (p.nx * x + p.ny * y > p.c) return false;
-    return true;
-  }
-};
-
-// A k-d tree of the corners. The corners are stored in tree order, those
-// still in the ring first within each leaf; every box is refitted to the
-// live corners as corners are clipped, so that the clipped part of the ring
-// costs nothing. A node holds its children's boxes and live counts, so a
-// search decides on both children with the one node it has loaded.
-class CornerTree {
- public:
-  explicit CornerTree(const Ring& ring) {
-    int32_t n = ring.size();
-    pts_.resize(static_cast<size_t>(n));
-    for (int32_t v = 1; v <= n; ++v) pts_[static_cast<size_t>(v - 1)] = {ring.x[v], ring.y[v], v};
-    leafOf_.assign(static_cast<size_t>(n) + 1, -1);
-    pos_.assign(static_cast<size_t>(n) + 1, -1);
-    nodes_.reserve(static_cast<size_t>(n / kLeaf * 2 + 2));
-    root_ = build(0, n, -1, 0);
-    id_.resize(static_cast<size_t>(n));
-    px_.resize(static_cast<size_t>(n));
-    py_.resize(static_cast<size_t>(n));
-    for (int32_t k = 0; k < n; ++k) {
-      const Pt& p = pts_[static_cast<size_t>(k)];
-      id_[static_cast<size_t>(k)] = p.id, px_[static_cast<size_t>(k)] = p.x, py_[static_cast<size_t>(k)] = p.y;
-      pos_[static_cast<size_t>(p.id)] = k;
-    }
-    pts_ = {};
-  }
-
-  void remove(int32_t c) {
-    int32_t leaf = leafOf_[static_cast<size_t>(c)];
-    Node& nd = nodes_[static_cast<size_t>(leaf)];
-    int32_t k = pos_[static_cast<size_t>(c)], last = nd.lo + nd.leafLive() - 1;
-    int32_t other = id_[static_cast<size_t>(last)];
-    std::swap(id_[static_cast<size_t>(k)], id_[static_cast<size_t>(last)]);
-    std::swap(px_[static_cast<size_t>(k)], px_[static_cast<size_t>(last)]);
-    std::swap(py_[static_cast<size_t>(k)], py_[static_cast<size_t>(last)]);
-    pos_[static_cast<size_t>(other)] = k, pos_[static_cast<size_t>(c)] = last;
-    --nd.leafLive();
-    Box box = INFINITE_EMPTY;
-    for (int32_t j = nd.lo; j < nd.lo + nd.leafLive(); ++j) box.grow(px_[static_cast<size_t>(j)], py_[static_cast<size_t>(j)]);
-    // Up the tree: each parent's slot for the child, then its own union.
-    for (int32_t at = leaf;;) {
-      Node& me = nodes_[static_cast<size_t>(at)];
-      if (me.parent < 0) {
-        rootBox_ = box, --rootLive_;
-        break;
-      }
-      Node& up = nodes_[static_cast<size_t>(me.parent)];
-      up.box[me.slot] = box;
-      --up.live[me.slot];
-      box = up.box[0];
-      box.grow(up.box[1]);
-      at = me.parent;
-    }
-  }
-
-  // Whether a live corner other than the triangle's own that meets the query
-  // passes `accept`.
-  template <class F>
-  bool any(const Query& q, F&& accept) const {
-    if (rootLive_ == 0 || !q.meets(rootBox_.x0, rootBox_.y0, rootBox_.x1, rootBox_.y1)) return false;
-    int32_t stack[128];
-    int sp = 0;
-    stack[sp++] = root_;
-    while (sp > 0) {
-      const Node& nd = nodes_[static_cast<size_t>(stack[--sp])];
-      if (nd.child[0] < 0) {
-        for (int32_t k = nd.lo, end = nd.lo + nd.leafLive(); k < end; ++k) {
-          double vx = px_[static_cast<size_t>(k)], vy = py_[static_cast<size_t>(k)];
-          if (!q.meets(vx, vy)) continue;
-          int32_t v = id_[static_cast<size_t>(k)];
-          if (v == q.a || v == q.b || v == q.c) continue;
-          if (accept(px_[static_cast<size_t>(k)], py_[static_cast<size_t>(k)])) return true;
-        }
-        continue;
-      }
-      for (int s : {1, 0}) {
-        const Box& b = nd.box[s];
-        if (nd.live[s] > 0 && q.meets(b.x0, b.y0, b.x1, b.y1)) stack[sp++] = nd.child[s];
-      }
-    }
-    return false;
-  }
-
- private:
-  static constexpr int32_t kLeaf = 16;
-  struct Box {
-    float x0, y0, x1, y1;
-    void grow(float x, float y) {
-      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
-    void grow(const Box& o) {
-      x0 = std::min(x0, o.x0), x1 = std::max(x1, o.x1), y0 = std::min(y0, o.y0), y1 = std::max(y1, o.y1);
-    }
-  };
-  static constexpr Box INFINITE_EMPTY{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  // Inner node: the children's boxes, live counts and ids. Leaf: child[0] is
-  // -1 and live[0] counts its live corners, which start at lo.
-  struct alignas(64) Node {
-    Box box[2];
-    int32_t child[2], live[2];
-    int32_t lo, parent, slot;
-    int32_t& leafLive() { return live[0]; }
-    int32_t leafLive() const { return live[0]; }
-  };
-
-  // Builds the subtree of positions lo..hi and returns its id; `box` gets its box.
-  int32_t build(int32_t lo, int32_t hi, int32_t parent, int slot, Box* boxOut = nullptr) {
-    int32_t id = static_cast<int32_t>(nodes_.size());
-    nodes_.push_back(Node{{INFINITE_EMPTY, INFINITE_EMPTY}, {-1, -1}, {hi - lo, 0}, lo, parent, slot});
-    Box box = INFINITE_EMPTY;
-    for (int32_t k = lo; k < hi; ++k) box.grow(pts_[static_cast<size_t>(k)].x, pts_[static_cast<size_t>(k)].y);
-    if (boxOut) *boxOut = box;
-    if (parent < 0) rootBox_ = box, rootLive_ = hi - lo;
-    if (hi - lo <= kLeaf) {
-      for (int32_t k = lo; k < hi; ++k) leafOf_[static_cast<size_t>(pts_[static_cast<size_t>(k)].id)] = id;
-      return id;
-    }
-    bool byX = box.x1 - box.x0 >= box.y1 - box.y0;
-    int32_t mid = lo + (hi - lo) / 2;
-    std::nth_element(pts_.begin() + lo, pts_.begin() + mid, pts_.begin() + hi,
-                     [byX](const Pt& p, const Pt& q) { return byX ? p.x < q.x : p.y < q.y; });
-    Box lb, rb;
-    int32_t l = build(lo, mid, id, 0, &lb);
-    int32_t r = build(mid, hi, id, 1, &rb);
-    Node& nd = nodes_[static_cast<size_t>(id)];
-    nd.child[0] = l, nd.child[1] = r;
-    nd.live[0] = mid - lo, nd.live[1] = hi - mid;
-    nd.box[0] = lb, nd.box[1] = rb;
-    return id;
-  }
-
-  struct Pt {
-    float x, y;
-    int32_t id;
-  };
-  std::vector<Pt> pts_;  // while building
-  std::vector<int32_t> id_, pos_, leafOf_;
-  std::vector<float> px_, py_;
-  std::vector<Node> nodes_;
-  int32_t root_ = 0, rootLive_ = 0;
-  Box rootBox_ = INFINITE_EMPTY;
-};
 
 // The side test of one edge with its slope worked out once: the same
 // operations on the same values as the side test itself, so the same answer
@@ -290,6 +120,13 @@ ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds, con
                rejectingSide(cx, cy, ax, ay, slack)},
               0, 0, 0, 0, a, b, c};
       if (!acceptBox(q.h, scale, q.x0, q.y0, q.x1, q.y1)) q.x0 = q.y0 = -INFINITY, q.x1 = q.y1 = INFINITY;
+      // The long edges of a thin triangle reject the most: test them first.
+      double l[3] = {std::fabs(double(bx) - ax) + std::fabs(double(by) - ay),
+                     std::fabs(double(cx) - bx) + std::fabs(double(cy) - by),
+                     std::fabs(double(ax) - cx) + std::fabs(double(ay) - cy)};
+      if (l[0] < l[1]) std::swap(q.h[0], q.h[1]), std::swap(l[0], l[1]);
+      if (l[1] < l[2]) std::swap(q.h[1], q.h[2]), std::swap(l[1], l[2]);
+      if (l[0] < l[1]) std::swap(q.h[0], q.h[1]);
       const EdgeTest e1(ax, ay, bx, by), e2(bx, by, cx, cy), e3(cx, cy, ax, ay);
       return tree->any(q, [&](float vx, float vy) {
         return e1.notRight(vx, vy) && e2.notRight(vx, vy) && e3.notRight(vx, vy);
