@@ -162,6 +162,28 @@ TEST_F(Area, EmptyOutline) {
 
 // Independent of the steps: random star-shaped polygons against the shoelace
 // formula, and arc polygons against the analytic area.
+// A round element given as arcs round one centre: the merge stops short of
+// closing the circle, so the disc is counted once.
+TEST_F(Area, RoundElementOfArcsIsOneDisc) {
+  const float r = 10, pi = 3.14159265f;
+  for (int parts : {2, 3, 4, 8, 40}) {  // 40: a run long enough for the fast merge
+    std::vector<berechnungbildgrenzen> v;
+    for (int k = 0; k < parts; ++k) {
+      float a0 = 2 * pi * float(k) / float(parts), a1 = 2 * pi * float(k + 1) / float(parts);
+      // Clockwise in these axes, so the inside lies on the side the area wants.
+      v.push_back(edge(u'i', char16_t(u'A' + k), r * std::cos(-a0), r * std::sin(-a0), r * std::cos(-a1),
+                       r * std::sin(-a1), 0, 0, r));
+    }
+    Result res = compute(v);
+    EXPECT_NEAR(res.area, pi * r * r, 0.05f) << parts << " arcs";
+    for (long i = 1; i <= res.n; ++i) {
+      const auto& e = res.el.gA(1, i);
+      EXPECT_FALSE(std::fabs(e.x2.get() - e.x1.get()) < 0.1f && std::fabs(e.y2.get() - e.y1.get()) < 0.1f)
+          << parts << " arcs: element " << i << " closes on itself";
+    }
+  }
+}
+
 TEST_F(Area, AgreesWithShoelaceAndAnalyticAreas) {
   std::mt19937 rng(5);
   for (int t = 0; t < 200; ++t) {

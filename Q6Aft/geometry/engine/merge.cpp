@@ -35,6 +35,17 @@ bool sameCentre(const berechnungbildgrenzen& a, const berechnungbildgrenzen& b) 
   return a.xm.get() == b.xm.get() && a.ym.get() == b.ym.get();
 }
 
+// Whether arc i may absorb arc j: same centre, and the merged arc must not
+// close on its own start. A closed arc has no chord, so its segment would
+// count as the whole disc and a round element built of arcs would get its
+// area twice.
+bool absorbs(const berechnungbildgrenzen& ei, const berechnungbildgrenzen& ej) {
+  if (!sameCentre(ei, ej)) return false;
+  berechnungbildgrenzen merged = ei;
+  absorbArc(merged, ej);
+  return !(near(merged.x2 - merged.x1, 0.1) && near(merged.y2 - merged.y1, 0.1));
+}
+
 bool parallelEdges(const berechnungbildgrenzen& a, const berechnungbildgrenzen& b) {
   return parallel(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1, b.x2, b.y2);
 }
@@ -124,7 +135,7 @@ class FastMerge {
 
   void arc(int32_t i) {
     for (int32_t jj = next_[i]; jj != i;) {
-      if (key(jj) >> 16 != key(i) >> 16 || !sameCentre(el_[jj], el_[i])) return;
+      if (key(jj) >> 16 != key(i) >> 16 || !absorbs(el_[i], el_[jj])) return;
       int32_t after = next_[jj];
       absorbArc(el_[i], el_[jj]);
       drop(jj);
@@ -240,7 +251,7 @@ void mergeElements(Elems& el, int32_t n, std::vector<char>& mark, bool fast) {
           ei.x2 = ej.x2.get(), ei.y2 = ej.y2.get();
         }
       } else {
-        if (!sameCentre(ei, ej)) break;
+        if (!absorbs(ei, ej)) break;
         mark[jj] = -1;
         absorbArc(ei, ej);
       }
