@@ -49,8 +49,8 @@ class CornerTree {
     rootBox_ = build(pts, 0, 0, n);
     rootLive_ = n;
     id_.resize(static_cast<size_t>(n));
-    px_.resize(static_cast<size_t>(n));
-    py_.resize(static_cast<size_t>(n));
+    px_.resize(static_cast<size_t>(n) + 1);
+    py_.resize(static_cast<size_t>(n) + 1);
     for (int32_t k = 0; k < n; ++k) {
       const Pt& p = pts[static_cast<size_t>(k)];
       id_[static_cast<size_t>(k)] = p.id, px_[static_cast<size_t>(k)] = p.x, py_[static_cast<size_t>(k)] = p.y;
@@ -69,10 +69,15 @@ class CornerTree {
     pos_[static_cast<size_t>(other)] = k, pos_[static_cast<size_t>(c)] = last;
     Box box = kEmpty;
     for (int32_t j = lo; j < lo + live; ++j) box.grow(px_[static_cast<size_t>(j)], py_[static_cast<size_t>(j)]);
-    // Up the tree: each parent's slot for the child, then its own union.
+    // Up the tree: each parent's slot for the child, then its own union;
+    // where a slot keeps its box, so do all above it.
     for (int32_t at = leaf + firstLeaf_; at > 0;) {
       int32_t up = (at - 1) / 2, slot = (at - 1) % 2;
       Inner& nd = inner_[static_cast<size_t>(up)];
+      if (nd.x0[slot] == box.x0 && nd.y0[slot] == box.y0 && nd.x1[slot] == box.x1 && nd.y1[slot] == box.y1) {
+        --rootLive_;
+        return;
+      }
       nd.x0[slot] = box.x0, nd.y0[slot] = box.y0, nd.x1[slot] = box.x1, nd.y1[slot] = box.y1;
       box = {std::min(nd.x0[0], nd.x0[1]), std::min(nd.y0[0], nd.y0[1]), std::max(nd.x1[0], nd.x1[1]),
              std::max(nd.y1[0], nd.y1[1])};
@@ -103,13 +108,21 @@ class CornerTree {
       int32_t at = stack[--sp];
       if (at >= firstLeaf_) {
         int32_t leaf = at - firstLeaf_;
+        // Two corners at a time; past the end of the live ones the second is
+        // a clipped corner or the next leaf's, and is not looked at.
         for (int32_t k = leafLo_[static_cast<size_t>(leaf)], end = k + leafLive_[static_cast<size_t>(leaf)]; k < end;
-             ++k) {
-          double vx = px_[static_cast<size_t>(k)], vy = py_[static_cast<size_t>(k)];
-          if (!meets(q, vx, vy)) continue;
-          int32_t v = id_[static_cast<size_t>(k)];
-          if (v == q.a || v == q.b || v == q.c) continue;
-          if (accept(px_[static_cast<size_t>(k)], py_[static_cast<size_t>(k)])) return true;
+             k += 2) {
+          const D2 x{px_[static_cast<size_t>(k)], px_[static_cast<size_t>(k) + 1]},
+              y{py_[static_cast<size_t>(k)], py_[static_cast<size_t>(k) + 1]};
+          L2 m = (q.h[0].nx * x + q.h[0].ny * y <= c[0]) & (q.h[1].nx * x + q.h[1].ny * y <= c[1]) &
+                 (q.h[2].nx * x + q.h[2].ny * y <= c[2]);
+          if (!(m[0] | m[1])) continue;
+          for (int32_t j = k; j < std::min(k + 2, end); ++j) {
+            if (!m[j - k]) continue;
+            int32_t v = id_[static_cast<size_t>(j)];
+            if (v == q.a || v == q.b || v == q.c) continue;
+            if (accept(px_[static_cast<size_t>(j)], py_[static_cast<size_t>(j)])) return true;
+          }
         }
         continue;
       }
@@ -176,8 +189,12 @@ class CornerTree {
     }
     bool byX = x1 - x0 >= y1 - y0;
     int32_t mid = lo + (hi - lo) / 2;
-    std::nth_element(pts.begin() + lo, pts.begin() + mid, pts.begin() + hi,
-                     [byX](const Pt& p, const Pt& q) { return byX ? p.x < q.x : p.y < q.y; });
+    if (byX)
+      std::nth_element(pts.begin() + lo, pts.begin() + mid, pts.begin() + hi,
+                       [](const Pt& p, const Pt& q) { return p.x < q.x; });
+    else
+      std::nth_element(pts.begin() + lo, pts.begin() + mid, pts.begin() + hi,
+                       [](const Pt& p, const Pt& q) { return p.y < q.y; });
     Box l = build(pts, 2 * at + 1, lo, mid), r = build(pts, 2 * at + 2, mid, hi);
     Inner& nd = inner_[static_cast<size_t>(at)];
     nd.x0 = D2{l.x0, r.x0}, nd.y0 = D2{l.y0, r.y0}, nd.x1 = D2{l.x1, r.x1}, nd.y1 = D2{l.y1, r.y1};
