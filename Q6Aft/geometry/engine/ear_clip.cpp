@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "area.h"
 #include "corner_tree.h"
@@ -127,9 +128,11 @@ ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds, con
       if (l[0] < l[1]) std::swap(q.h[0], q.h[1]), std::swap(l[0], l[1]);
       if (l[1] < l[2]) std::swap(q.h[1], q.h[2]), std::swap(l[1], l[2]);
       if (l[0] < l[1]) std::swap(q.h[0], q.h[1]);
-      const EdgeTest e1(ax, ay, bx, by), e2(bx, by, cx, cy), e3(cx, cy, ax, ay);
+      // Most searches find no corner at all: the edges' slopes only then.
+      std::optional<EdgeTest> e[3];
       return tree->any(q, [&](float vx, float vy) {
-        return e1.notRight(vx, vy) && e2.notRight(vx, vy) && e3.notRight(vx, vy);
+        if (!e[0]) e[0].emplace(ax, ay, bx, by), e[1].emplace(bx, by, cx, cy), e[2].emplace(cx, cy, ax, ay);
+        return e[0]->notRight(vx, vy) && e[1]->notRight(vx, vy) && e[2]->notRight(vx, vy);
       });
     }
     return cornerInTriangle(X, Y, next, a, b, c);
