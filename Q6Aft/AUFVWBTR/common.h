@@ -1,6 +1,8 @@
 // Small pieces that the order-management operations share.
 #pragma once
 
+#include <Q6Aft/exports/exports.h>
+#include <Q6Aft/frame/frame.h>
 #include <Q6Aft/frame/host.h>
 #include <Q6Aft/frame/tables.h>
 
@@ -18,6 +20,29 @@ B_String belegSchluessel(const B_String& belegnr);
 B_String auftDateiname(const B_String& art);
 
 inline bool gesperrt(short status) { return status == 84 || status == 85; }
+
+// Reads the entry of a document into element 1 of `tabelle` with a no-wait
+// lock; while another workstation holds it, the user is asked whether to try
+// again. A "yes" keeps the answer, so the read repeats until "no" or until
+// the lock is gone. Line `vorher` (unless 0) is set before each read,
+// `nachher` after it.
+template <class T>
+void gesperrtLesen(B_String& belegnr, B_Array<T, B_ArrayChecked>& tabelle, short laenge, B_String& posblock,
+                   short& offen, short& status, int32_t vorher, int32_t nachher) {
+  short antwort = 1;
+  do {
+    B_String key = belegSchluessel(belegnr);
+    if (vorher != 0) Frame::line(vorher);
+    short operation = 205, nummer = 0, datenlaenge = laenge;
+    short lo = tabelle.addrLo(1), hi = tabelle.addrHi(1);
+    P_auftdateizugriff(operation, nummer, key, datenlaenge, lo, hi, posblock, offen, status);
+    Frame::line(nachher);
+    if (gesperrt(status))
+      P_weiterabfrage(antwort, belegnr);
+    else
+      antwort = 0;
+  } while (gesperrt(status) && antwort != 0);
+}
 
 // Calls f(table, image length) with the module table 1 to 6 of the kind;
 // false (and no call) for a kind other than "01" to "06".

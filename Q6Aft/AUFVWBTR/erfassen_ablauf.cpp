@@ -47,21 +47,7 @@ extern "C" void P_auftdateierfassen(B_String& belegnr, B_String& art) {
   }
 
   q6::mitArt(art, [&](auto& tabelle, short laenge) {
-    // A "yes" keeps the answer, so the read repeats until "no" or no lock.
-    short antwort = 1;
-    B_String key;
-    do {
-      key = q6::belegSchluessel(belegnr);
-      q6::Frame::line(620);
-      short operation = 205, nummer = 0, datenlaenge = laenge;
-      short lo = tabelle.addrLo(1), hi = tabelle.addrHi(1);
-      P_auftdateizugriff(operation, nummer, key, datenlaenge, lo, hi, posblock, offen, status);
-      q6::Frame::line(630);
-      if (q6::gesperrt(status))
-        P_weiterabfrage(antwort, belegnr);
-      else
-        antwort = 0;
-    } while (q6::gesperrt(status) && antwort != 0);
+    q6::gesperrtLesen(belegnr, tabelle, laenge, posblock, offen, status, 620, 630);
 
     if (status == 4) P_auftinitialisieren(art);
     if (status != 0 && status != 4 && status != 22) return;
@@ -76,7 +62,7 @@ extern "C" void P_auftdateierfassen(B_String& belegnr, B_String& art) {
 
     q6::Frame::line(800);
     short operation = neu ? 2 : 3;
-    key = q6::belegSchluessel(belegnr);
+    B_String key = q6::belegSchluessel(belegnr);
     q6::Frame::line(801);
     short nummer = 0, datenlaenge = laenge;
     short lo = tabelle.addrLo(1), hi = tabelle.addrHi(1);

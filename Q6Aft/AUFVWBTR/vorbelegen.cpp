@@ -50,16 +50,7 @@ void P_auftloeschen(B_String& belegnr, B_String& art, short& status) {
   if (status != 0) return;
 
   q6::mitArt(art, [&](auto& tabelle, short laenge) {
-    short weiter = 1;
-    do {
-      B_String key = q6::belegSchluessel(belegnr);
-      short operation = 205, nummer = 0, datenlaenge = laenge;
-      short lo = tabelle.addrLo(1), hi = tabelle.addrHi(1);
-      P_auftdateizugriff(operation, nummer, key, datenlaenge, lo, hi, posblock, offen, status);
-      q6::Frame::line(2120);
-      if (q6::gesperrt(status)) P_weiterabfrage(weiter, belegnr);
-      else weiter = 0;
-    } while (q6::gesperrt(status) && weiter != 0);
+    q6::gesperrtLesen(belegnr, tabelle, laenge, posblock, offen, status, 0, 2120);
   });
 
   if (status == 0 || status == 22) {
