@@ -5,9 +5,9 @@ install(TARGETS ${Q6AFT_INSTALLED_TARGETS} EXPORT Q6AftTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(layer pevra recman host)
-  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/platform/${layer}/include)
-    install(DIRECTORY platform/${layer}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+foreach(layer platform/pevra platform/recman host)
+  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${layer}/include)
+    install(DIRECTORY ${layer}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   endif()
 endforeach()
 foreach(part frame records exports)

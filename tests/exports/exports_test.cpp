@@ -20,7 +20,7 @@ std::string modulePath() { return binDir() + "/Q6Aft/libQ6Aft32U.so"; }
 class LoadedModule : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    host_ = dlopen((binDir() + "/platform/host/libQ6Host.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
+    host_ = dlopen((binDir() + "/host/libQ6Host.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
     ASSERT_NE(host_, nullptr) << dlerror();
     module_ = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module_, nullptr) << dlerror();
