@@ -21,6 +21,16 @@ B_String auftDateiname(const B_String& art);
 
 inline bool gesperrt(short status) { return status == 84 || status == 85; }
 
+// A number that becomes part of a file name and would leave its folder or
+// name more than one file: a path separator, "..", a drive colon, a
+// wildcard or a control character.
+bool namensteilUnsicher(const B_String& teil);
+
+// An alert of three lines: `zeile1`, then the second and third text of the
+// message record of `textblock` (trailing blanks removed), the third
+// followed by `zahl`. `art` is the box argument the caller shows it with.
+void auftMeldung(const B_String& textblock, const B_String& zeile1, const B_String& zahl, short art);
+
 // Reads the entry of a document into element 1 of `tabelle` with a no-wait
 // lock; while another workstation holds it, the user is asked whether to try
 // again. A "yes" keeps the answer, so the read repeats until "no" or until
