@@ -1,4 +1,5 @@
 // capture and delete: a document into (or out of) the order management.
+#include "capture.h"
 #include "cli.h"
 #include "documents.h"
 #include "omfile.h"
@@ -10,36 +11,6 @@
 #include <unistd.h>
 
 namespace q6cli {
-namespace {
-
-enum class Outcome { New, Updated, Failed };
-
-// Holds the document open on position block 5 for the length of a capture,
-// as the host does for the module.
-class OpenDocument {
- public:
-  OpenDocument(const std::string& docnr, const std::string& kind)
-      : block_(Q_Global::GetActive()->GetPosBlockS().gA(1, 5)) {
-    B_String name = documentFileName(docnr, kind);
-    block_ = B_String(u' ', 128);
-    short status = 0, len = 0;
-    P_btrvfar(0, status, block_, 0, 0, len, name, 0, true);
-    if (status != 0)
-      throw UserError("cannot open document " + docnr + " (" + B_HostPath(name) + "): record-manager status " +
-                      std::to_string(status));
-  }
-  ~OpenDocument() {
-    short status = 0, len = 0;
-    B_String none;
-    P_btrvfar(1, status, block_, 0, 0, len, none, 0, true);
-    block_ = B_String(u' ', 128);
-  }
-  OpenDocument(const OpenDocument&) = delete;
-  OpenDocument& operator=(const OpenDocument&) = delete;
-
- private:
-  B_String& block_;
-};
 
 bool hasEntry(const std::string& docnr, const std::string& kind) {
   if (!omFileExists(kind)) return false;
@@ -60,6 +31,8 @@ Outcome captureOne(Session& s, const std::string& docnr, const std::string& kind
   if (s.notices() != notices || s.declines() != declines || !hasEntry(docnr, kind)) return Outcome::Failed;
   return existed ? Outcome::Updated : Outcome::New;
 }
+
+namespace {
 
 void progress(size_t done, size_t total, const std::string& docnr) {
   constexpr size_t width = 30;
