@@ -54,6 +54,17 @@ void gesperrtLesen(B_String& belegnr, B_Array<T, B_ArrayChecked>& tabelle, short
   } while (gesperrt(status) && antwort != 0);
 }
 
+// Writes element 1 of `tabelle` as the entry of a document: insert (2),
+// update (3) or delete (4) under its key 0.
+template <class T>
+void eintragSchreiben(short operation, B_String& belegnr, B_Array<T, B_ArrayChecked>& tabelle, short laenge,
+                      B_String& posblock, short& offen, short& status) {
+  B_String key = belegSchluessel(belegnr);
+  short nummer = 0, datenlaenge = laenge;
+  short lo = tabelle.addrLo(1), hi = tabelle.addrHi(1);
+  P_auftdateizugriff(operation, nummer, key, datenlaenge, lo, hi, posblock, offen, status);
+}
+
 // Calls f(table, image length) with the module table 1 to 6 of the kind;
 // false (and no call) for a kind other than "01" to "06".
 template <class F>

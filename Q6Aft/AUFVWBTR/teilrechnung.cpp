@@ -21,32 +21,42 @@ void teilrechnungenZaehlen(FixedText<2>& zaehler, int schritt) {
   zaehler = B_Str(n).midB(2);  // without the sign position
 }
 
-template <class T>
-void schreiben(short operation, B_String& belegnr, B_Array<T, B_ArrayChecked>& tabelle, B_String& posblock,
-               short& offen, short& status) {
-  B_String key = q6::belegSchluessel(belegnr);
-  short nummer = 0, datenlaenge = sizeof(T);
-  short lo = tabelle.addrLo(1), hi = tabelle.addrHi(1);
-  P_auftdateizugriff(operation, nummer, key, datenlaenge, lo, hi, posblock, offen, status);
-}
+// One order-management file for the length of a step.
+struct Datei {
+  explicit Datei(const char16_t* nr) : art(nr), name(q6::auftDateiname(art)) {}
+  bool oeffnen() {
+    P_auftdateiopen(name, posblock, offen, status, art);
+    return status == 0;
+  }
+  void schliessen() { P_auftdateiclose(name, posblock, offen, status); }
+  // The entry of `belegnr` with a lock; line `zeile` after the read.
+  template <class T>
+  void lesen(B_String& belegnr, B_Array<T, B_ArrayChecked>& tabelle, int32_t zeile) {
+    q6::gesperrtLesen(belegnr, tabelle, static_cast<short>(sizeof(T)), posblock, offen, status, 0, zeile);
+  }
+  template <class T>
+  void schreiben(short operation, B_String& belegnr, B_Array<T, B_ArrayChecked>& tabelle) {
+    q6::eintragSchreiben(operation, belegnr, tabelle, static_cast<short>(sizeof(T)), posblock, offen, status);
+  }
+
+  B_String art, name, posblock;
+  short offen = 0, status = 0;
+};
 
 // Counts the order's partial invoices by `schritt`; `gezaehlt` adjusts the
 // order's status before the write. False when the orders file did not open.
 template <class F>
 bool auftragZaehlen(B_String& auftragnr, int schritt, int32_t zeile, F&& gezaehlt) {
-  B_String art(u"02");
-  B_String datei = q6::auftDateiname(art), posblock;
-  short offen = 0, status = 0;
-  P_auftdateiopen(datei, posblock, offen, status, art);
-  if (status != 0) return false;
-  q6::gesperrtLesen(auftragnr, tab::datei02, sizeof(auftverw02), posblock, offen, status, 0, zeile);
-  if (gelesen(status)) {
+  Datei auftraege(u"02");
+  if (!auftraege.oeffnen()) return false;
+  auftraege.lesen(auftragnr, tab::datei02, zeile);
+  if (gelesen(auftraege.status)) {
     auftverw02& satz = tab::datei02.gA(1, 1);
     teilrechnungenZaehlen(satz.teilrechnungzaehler, schritt);
     gezaehlt(satz);
-    schreiben(3, auftragnr, tab::datei02, posblock, offen, status);
+    auftraege.schreiben(3, auftragnr, tab::datei02);
   }
-  P_auftdateiclose(datei, posblock, offen, status);
+  auftraege.schliessen();
   return true;
 }
 
@@ -102,13 +112,10 @@ void rechnungAusBeleg(auftverw05& satz) {
 
 void rechnungEintragen(B_String& auftragnr, B_String& rechnungnr) {
   Frame::line(2030);
-  B_String art(u"05");
-  B_String datei = q6::auftDateiname(art), posblock;
-  short offen = 0, status = 0;
-  P_auftdateiopen(datei, posblock, offen, status, art);
-  if (status != 0) return;
-
-  q6::gesperrtLesen(rechnungnr, tab::datei05, sizeof(auftverw05), posblock, offen, status, 0, 2035);
+  Datei rechnungen(u"05");
+  if (!rechnungen.oeffnen()) return;
+  rechnungen.lesen(rechnungnr, tab::datei05, 2035);
+  const short status = rechnungen.status;
   // Another user's lock (84, 85) leaves the invoice's entry alone as well.
   if (status == 0 || status == 4 || status == 22) {
     const bool neu = status == 4;
@@ -121,9 +128,9 @@ void rechnungEintragen(B_String& auftragnr, B_String& rechnungnr) {
     rechnungAusBeleg(satz);
 
     Frame::line(2070);
-    schreiben(neu ? 2 : 3, rechnungnr, tab::datei05, posblock, offen, status);
+    rechnungen.schreiben(neu ? 2 : 3, rechnungnr, tab::datei05);
   }
-  P_auftdateiclose(datei, posblock, offen, status);
+  rechnungen.schliessen();
 }
 
 }  // namespace
@@ -159,14 +166,11 @@ void P_auftteilrechnungloeschen(B_String& auftragnr, B_String& rechnungnr) {
   });
 
   Frame::line(3030);
-  B_String art(u"05");
-  B_String datei = q6::auftDateiname(art), posblock;
-  short offen = 0, status = 0;
-  P_auftdateiopen(datei, posblock, offen, status, art);
-  if (status != 0) return;
-  q6::gesperrtLesen(rechnungnr, tab::datei05, sizeof(auftverw05), posblock, offen, status, 0, 3030);
-  if (gelesen(status)) schreiben(4, rechnungnr, tab::datei05, posblock, offen, status);
-  P_auftdateiclose(datei, posblock, offen, status);
+  Datei rechnungen(u"05");
+  if (!rechnungen.oeffnen()) return;
+  rechnungen.lesen(rechnungnr, tab::datei05, 3030);
+  if (gelesen(rechnungen.status)) rechnungen.schreiben(4, rechnungnr, tab::datei05);
+  rechnungen.schliessen();
 }
 
 }  // extern "C"

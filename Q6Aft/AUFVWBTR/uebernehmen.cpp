@@ -31,15 +31,6 @@ void rechnungzaehlerWeiter(FixedText<1>& zaehler) {
   zaehler.set(0, static_cast<char16_t>(u'0' + n));
 }
 
-template <class T>
-void zurueckschreiben(B_String& belegnr, B_Array<T, B_ArrayChecked>& tabelle, short laenge, B_String& posblock,
-                      short& offen, short& status) {
-  B_String key = q6::belegSchluessel(belegnr);
-  short operation = 3, nummer = 0, datenlaenge = laenge;
-  short lo = tabelle.addrLo(1), hi = tabelle.addrHi(1);
-  P_auftdateizugriff(operation, nummer, key, datenlaenge, lo, hi, posblock, offen, status);
-}
-
 struct Aufruf {
   B_String& zielnr;
   B_String& quellnr;
@@ -81,7 +72,7 @@ void quelleMarkieren(Aufruf& a) {
       // A record that did not fit (22) is changed here but never written:
       // the write would cut the stored record to the image.
       if (a.status == 0 && (a.markieren || (auftrag && modus2)))
-        zurueckschreiben(a.quellnr, tabelle, laenge, a.posblock, a.offen, a.status);
+        q6::eintragSchreiben(3, a.quellnr, tabelle, laenge, a.posblock, a.offen, a.status);
     }
   });
   P_auftdateiclose(datei, a.posblock, a.offen, a.status);
@@ -107,7 +98,7 @@ void zielStempeln(Aufruf& a) {
         satz.belegstatus = a.statuscode;
         satz.vorgaengerbelegnr = a.quellnr;
         Frame::line(1960);
-        zurueckschreiben(a.zielnr, tabelle, laenge, a.posblock, a.offen, a.status);
+        q6::eintragSchreiben(3, a.zielnr, tabelle, laenge, a.posblock, a.offen, a.status);
       }
     }
   });
