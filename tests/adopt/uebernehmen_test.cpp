@@ -114,6 +114,7 @@ TEST_F(Adopt, TheTargetStatusIsExactlyThreeCharacters) {
 }
 
 TEST_F(Adopt, UnusableNumbersTouchNothing) {
+  int32_t before = inst_.context.GetFehlerZeileL() = 4711;
   const B_String targets[] = {u"", u"   ", B_String(std::u16string(u"B24\0", 4)), u"B24000420"};
   for (B_String zn : targets) {
     SCOPED_TRACE(zn.utf8());
@@ -127,6 +128,7 @@ TEST_F(Adopt, UnusableNumbersTouchNothing) {
   short mark = 1;
   P_auftdateiuebernehmen(zn, qn, za, qa, mark, code);
   EXPECT_EQ(code.str(), u"4");
+  EXPECT_EQ(inst_.context.GetFehlerZeileL(), before);
   EXPECT_FALSE(omFileExists("01"));
   EXPECT_FALSE(omFileExists("02"));
   EXPECT_TRUE(alerts().empty());
