@@ -1,12 +1,12 @@
 // Two workstations on one entry: a real second process holds the entry's
 // lock while this one captures the document.
 #include "capture_fixture.h"
+#include "question_hook_port.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
 
 namespace capture_test {
 namespace {
@@ -59,17 +59,6 @@ class Holder {
   FILE* fromChild_ = nullptr;
 };
 
-// Answers the lock question and lets the test act before it answers.
-class HookPort : public q6host::RecordingPort {
- public:
-  using RecordingPort::RecordingPort;
-  std::u16string alert(const q6host::Alert& a) override {
-    if (a.question() && onQuestion) std::exchange(onQuestion, nullptr)();
-    return RecordingPort::alert(a);
-  }
-  std::function<void()> onQuestion;
-};
-
 class LockConflict : public CaptureFixture {
  protected:
   void SetUp() override {
@@ -79,13 +68,13 @@ class LockConflict : public CaptureFixture {
     ASSERT_TRUE(e);
     e->adrzeile3 = u"vorher";
     rewrite("02", *e);
-    port_ = std::make_shared<HookPort>(std::vector<std::u16string>{u"1", u"2"});
+    port_ = std::make_shared<QuestionHookPort>(std::vector<std::u16string>{u"1", u"2"});
     q6host::setMessagePort(port_);
   }
   std::string fileName() { return omFile("02").utf8(); }
   std::u16string stored() { return entry<auftverw02>("02", "A2400030")->adrzeile3.str().str(); }
 
-  std::shared_ptr<HookPort> port_;
+  std::shared_ptr<QuestionHookPort> port_;
 };
 
 TEST_F(LockConflict, EachYesRetriesAndNoGivesUpSilently) {

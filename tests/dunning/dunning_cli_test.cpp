@@ -1,10 +1,7 @@
 // q6aft dunning and q6aft textfile as a user runs them: the real binary on
 // the demo installation, with its two invoices captured.
+#include "aufvwbtr_workstation.h"
 #include "run_tool.h"
-
-#include <Pevra/Pevra.h>
-#include <Q6Aft/frame/host.h>
-#include <Q6Host/installation.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -104,17 +101,9 @@ TEST_F(DunningCli, ARunWritesMarksAndTextsAndCountsMissingInvoices) {
 // question was answered no, and the others are dunned all the same.
 TEST_F(DunningCli, AnInvoiceHeldElsewhereIsCountedAsLocked) {
   captureInvoices();
-  Q_Global ctx;
-  q6host::activate(dir_ / "inst", ctx);
-  B_String block(u' ', 128), name = ctx.GetBereichS().gA(1, 2) + B_String("AUFTVE05.DTA "), key("R2400052");
-  short status = 0, len = 0;
-  P_btrvfar(0, status, block, 0, 0, len, name, 0, true);
-  ASSERT_EQ(status, 0);
-  std::vector<uint8_t> image(6322);
-  B_BufferAddress addr(image.data(), image.size());
-  len = 6322;
-  P_btrvfar(205, status, block, addr.lo(), addr.hi(), len, key, 0, true);
-  ASSERT_EQ(status, 0);
+  OtherWorkstation other(invoicesFile().string());
+  ASSERT_EQ(other.openStatus(), 0);
+  ASSERT_EQ(other.lock(u"R2400052"), 0);
 
   std::string csv = file("m.csv", "R2400052,M,1,,gesperrt?\nR2400051,M,1,,frei\n");
   auto held = run({"--no", "dunning", csv});
@@ -123,10 +112,7 @@ TEST_F(DunningCli, AnInvoiceHeldElsewhereIsCountedAsLocked) {
   EXPECT_NE(held.out.find("locked (held by another workstation): R2400052"), std::string::npos) << held.out;
   EXPECT_EQ(count(held.err, "zur Zeit gesperrt"), 1u) << held.err;
 
-  B_String none;
-  len = 0;
-  P_btrvfar(1, status, block, 0, 0, len, none, 0, true);
-  q6host::deactivate();
+  ASSERT_EQ(other.unlock(), 0);
   auto e = invoices();
   EXPECT_EQ(e["R2400051"]["mahntext15"], "frei");
   EXPECT_EQ(e["R2400052"]["mahntext15"], "");

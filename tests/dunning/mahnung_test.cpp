@@ -3,12 +3,11 @@
 // workstation holding one of the invoices.
 #include "aufvwbtr_fixture.h"
 #include "aufvwbtr_workstation.h"
+#include "question_hook_port.h"
 
 #include <Q6Aft/frame/codes.h>
 
 #include <cstring>
-#include <functional>
-#include <utility>
 
 namespace {
 
@@ -16,17 +15,6 @@ B_String rechnung(int i) {
   std::string s = std::to_string(i);
   return B_String::fromUtf8("R" + std::string(7 - s.size(), '0') + s);
 }
-
-// Answers the lock question and lets the test act before it answers.
-class FragePort : public q6host::RecordingPort {
- public:
-  using RecordingPort::RecordingPort;
-  std::u16string alert(const q6host::Alert& a) override {
-    if (a.question() && beiFrage) std::exchange(beiFrage, nullptr)();
-    return RecordingPort::alert(a);
-  }
-  std::function<void()> beiFrage;
-};
 
 class Mahnung : public AufvwbtrTest {
  protected:
@@ -179,8 +167,8 @@ TEST_F(Mahnung, ALockedInvoiceIsDunnedOnceTheOtherLetsGoAndTheUserSaysYes) {
   rechnungenAnlegen(3);
   OtherWorkstation andere(pfad("05").string());
   ASSERT_EQ(andere.lock(u"R0000002"), 0);
-  auto port = std::make_shared<FragePort>(std::vector<std::u16string>{u"1"});
-  port->beiFrage = [&] { EXPECT_EQ(andere.unlock(), 0); };
+  auto port = std::make_shared<QuestionHookPort>(std::vector<std::u16string>{u"1"});
+  port->onQuestion = [&] { EXPECT_EQ(andere.unlock(), 0); };
   q6host::setMessagePort(port);
 
   mahnen(rechnung(2), u"1", u"1", u"", u"nach Sperre");
