@@ -1,7 +1,11 @@
 // A dunning run over 10,000 invoices, against the same record-manager calls
 // made directly: open, a locked read and an update per invoice, close. The
-// ratio of the two is the share of the run spent in the record manager; the
 // rest is the module's own work (frame, module table, checks, fields).
+//
+// The disk is shared with whatever else runs, so the two benchmarks can see
+// different disks. The share of the run in the record manager is therefore
+// also measured inside each run: this program defines P_btrvfar itself,
+// before the host library, times every call and hands it on.
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
 #include <Q6Aft/records/order_management.h>
@@ -9,6 +13,9 @@
 #include <Q6Host/message_port.h>
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +26,40 @@
 
 namespace {
 
+double secondsInRecordManager = 0;
+
+}  // namespace
+
+void P_btrvfar(short operation, short& status, B_String& posBlock, short addrLo, short addrHi, short& dataLength,
+               B_String& key, short keyNumber, bool final) {
+  using Call = void (*)(short, short&, B_String&, short, short, short&, B_String&, short, bool);
+  static const Call host = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "_Z9P_btrvfarsRsR8B_StringssS_S1_sb"));
+  if (!host) std::abort();
+  auto start = std::chrono::steady_clock::now();
+  host(operation, status, posBlock, addrLo, addrHi, dataLength, key, keyNumber, final);
+  secondsInRecordManager += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+namespace {
+
 constexpr int kInvoices = 10000;
+
+// Runs `body` once per iteration and reports the share of its wall time
+// spent in record-manager calls.
+template <class F>
+void timed(benchmark::State& state, F&& body) {
+  double total = 0, inside = 0;
+  for (auto _ : state) {
+    secondsInRecordManager = 0;
+    auto start = std::chrono::steady_clock::now();
+    body();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    inside += secondsInRecordManager;
+  }
+  state.counters["invoices/s"] =
+      benchmark::Counter(double(state.iterations()) * kInvoices, benchmark::Counter::kIsRate);
+  state.counters["in recman %"] = total > 0 ? 100.0 * inside / total : 0;
+}
 
 B_String number(int i) {
   std::string s = std::to_string(i);
@@ -72,15 +112,13 @@ void BM_DunningRun(benchmark::State& state) {
   World& w = world();
   B_String name = w.fileName();
   B_String zeichen2(u"1"), zeichen1(u"M"), text8(u"20240601"), text15(u"1. Mahnung");
-  for (auto _ : state) {
+  timed(state, [&] {
     B_String pb;
     short offen = 0, status = 0;
     for (B_String& nr : w.numbers) P_auftdateimahnung(pb, offen, status, nr, zeichen2, zeichen1, text8, text15);
     P_auftdateiclose(name, pb, offen, status);
     benchmark::DoNotOptimize(status);
-  }
-  state.counters["invoices/s"] =
-      benchmark::Counter(double(state.iterations()) * kInvoices, benchmark::Counter::kIsRate);
+  });
 }
 
 // The record-manager calls of that run, made directly on a buffer of the
@@ -90,7 +128,7 @@ void BM_RecordManagerCalls(benchmark::State& state) {
   auftverw05 satz{};
   B_BufferAddress adresse(satz);
   B_String name = w.fileName(), none;
-  for (auto _ : state) {
+  timed(state, [&] {
     B_String pb(u' ', 128);
     short status = 0, length = 0;
     P_btrvfar(0, status, pb, 0, 0, length, name, 0, true);
@@ -107,35 +145,42 @@ void BM_RecordManagerCalls(benchmark::State& state) {
     length = 0;
     P_btrvfar(1, status, pb, 0, 0, length, none, 0, true);
     benchmark::DoNotOptimize(status);
-  }
-  state.counters["invoices/s"] =
-      benchmark::Counter(double(state.iterations()) * kInvoices, benchmark::Counter::kIsRate);
+  });
 }
 
-BENCHMARK(BM_DunningRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RecordManagerCalls)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The disk is shared with whatever else runs: the median of five runs each.
+BENCHMARK(BM_DunningRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()->ReportAggregatesOnly();
+BENCHMARK(BM_RecordManagerCalls)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()->ReportAggregatesOnly();
 
-// Prints the runs as usual and then the ratio of the two.
+// Prints the runs as usual and then the ratio of the two medians.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      double perRun = r.GetAdjustedRealTime();
-      if (r.benchmark_name().rfind("BM_DunningRun", 0) == 0) module_ = perRun;
-      if (r.benchmark_name().rfind("BM_RecordManagerCalls", 0) == 0) recman_ = perRun;
+      if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
+      const bool run = r.benchmark_name().rfind("BM_DunningRun", 0) == 0;
+      const bool calls = r.benchmark_name().rfind("BM_RecordManagerCalls", 0) == 0;
+      if (run) {
+        module_ = r.GetAdjustedRealTime();
+        moduleCpu_ = r.GetAdjustedCPUTime();
+        if (r.counters.count("in recman %")) share_ = r.counters.at("in recman %");
+      } else if (calls) {
+        recman_ = r.GetAdjustedRealTime();
+        recmanCpu_ = r.GetAdjustedCPUTime();
+      }
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (module_ > 0 && recman_ > 0)
-      std::printf("dunning run / record-manager calls: %.2fx; share of the run in the record manager: %.0f%%\n",
-                  module_ / recman_, 100.0 * recman_ / module_);
+      std::printf("dunning run / record-manager calls (medians, wall time): %.2fx\n", module_ / recman_);
+    if (moduleCpu_ > 0 && recmanCpu_ > 0) std::printf("the same in CPU time: %.2fx\n", moduleCpu_ / recmanCpu_);
+    if (share_ > 0) std::printf("share of the dunning run in record-manager calls, timed inside it: %.1f%%\n", share_);
   }
 
  private:
-  double module_ = 0, recman_ = 0;
+  double module_ = 0, recman_ = 0, moduleCpu_ = 0, recmanCpu_ = 0, share_ = 0;
 };
 
 }  // namespace

@@ -152,11 +152,22 @@ TEST_F(DunningCli, BadLinesAreRefusedBeforeAnyInvoiceIsWritten) {
   EXPECT_EQ(invoices(), before);
 }
 
-TEST_F(DunningCli, WithoutInvoicesNothingIsCreated) {
-  auto r = run({"dunning", file("m.csv", "R2400051,M,0\n")});
+TEST_F(DunningCli, WithoutAUsableInvoicesFileNothingIsWritten) {
+  std::string csv = file("m.csv", "R2400051,M,0\nR2400052,M,0\n");
+  auto r = run({"dunning", csv});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("no invoices in the order management"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(invoicesFile()));
+
+  // A file that the first call cannot open: the module's status line, then
+  // the run stops instead of trying every invoice.
+  std::ofstream(invoicesFile(), std::ios::binary) << std::string(4096, 'x');
+  auto broken = run({"dunning", csv});
+  EXPECT_EQ(broken.exitCode, 1);
+  EXPECT_NE(broken.err.find("Status:"), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("cannot open the invoices file"), std::string::npos) << broken.err;
+  EXPECT_TRUE(broken.out.empty()) << broken.out;
+  EXPECT_EQ(fs::file_size(invoicesFile()), 4096u);
 }
 
 TEST_F(DunningCli, TextFileIsCreatedOnceAndChecked) {
