@@ -10,5 +10,6 @@
 #include <Q6Aft/records/document.h>
 #include <Q6Aft/records/geometry.h>
 #include <Q6Aft/records/order_management.h>
+#include <Q6Aft/records/order_text.h>
 #include <Q6Aft/records/user_settings.h>
 #include <Q6Aft/exports/exports.h>

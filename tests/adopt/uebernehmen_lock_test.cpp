@@ -2,6 +2,7 @@
 // target entry while a document is adopted.
 #include "adopt_fixture.h"
 #include "lock_holder.h"
+#include "question_hook_port.h"
 
 namespace adopt_test {
 namespace {
@@ -11,7 +12,7 @@ constexpr char16_t kQuestion2[] = u"zur Zeit gesperrt !!!       Weiter ?";
 class AdoptLocked : public AdoptFixture {
  protected:
   void answers(std::vector<std::u16string> a) {
-    port_ = std::make_shared<HookPort>(std::move(a));
+    port_ = std::make_shared<QuestionHookPort>(std::move(a));
     q6host::setMessagePort(port_);
   }
   std::vector<std::u16string> questionsAbout() const {
@@ -31,7 +32,7 @@ class AdoptLocked : public AdoptFixture {
     return u"Die Belegnummer : " + u(number) + u"ist in der Auftragsverwaltung";
   }
 
-  std::shared_ptr<HookPort> port_;
+  std::shared_ptr<QuestionHookPort> port_;
 };
 
 TEST_F(AdoptLocked, ALockedSourceIsAskedForAndLeftUnmarkedOnNo) {

@@ -2,6 +2,7 @@
 // lock while this one captures the document.
 #include "capture_fixture.h"
 #include "lock_holder.h"
+#include "question_hook_port.h"
 
 namespace capture_test {
 namespace {
@@ -15,13 +16,13 @@ class LockConflict : public CaptureFixture {
     ASSERT_TRUE(e);
     e->adrzeile3 = u"vorher";
     rewrite("02", *e);
-    port_ = std::make_shared<HookPort>(std::vector<std::u16string>{u"1", u"2"});
+    port_ = std::make_shared<QuestionHookPort>(std::vector<std::u16string>{u"1", u"2"});
     q6host::setMessagePort(port_);
   }
   std::string fileName() { return omFile("02").utf8(); }
   std::u16string stored() { return entry<auftverw02>("02", "A2400030")->adrzeile3.str().str(); }
 
-  std::shared_ptr<HookPort> port_;
+  std::shared_ptr<QuestionHookPort> port_;
 };
 
 TEST_F(LockConflict, EachYesRetriesAndNoGivesUpSilently) {

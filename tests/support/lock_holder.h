@@ -3,7 +3,6 @@
 // message port that lets a test act when the lock question comes.
 #pragma once
 
-#include <Q6Host/message_port.h>
 
 #include <gtest/gtest.h>
 
@@ -64,17 +63,6 @@ class Holder {
   pid_t pid_ = -1;
   int toChild_ = -1;
   FILE* fromChild_ = nullptr;
-};
-
-// Answers the lock question and lets the test act before it answers.
-class HookPort : public q6host::RecordingPort {
- public:
-  using RecordingPort::RecordingPort;
-  std::u16string alert(const q6host::Alert& a) override {
-    if (a.question() && onQuestion) std::exchange(onQuestion, nullptr)();
-    return RecordingPort::alert(a);
-  }
-  std::function<void()> onQuestion;
 };
 
 }  // namespace capture_test

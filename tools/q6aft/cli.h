@@ -82,5 +82,6 @@ void addCaptureCommands(CLI::App& app, Session& s);
 void addListCommand(CLI::App& app, Session& s);
 void addAreaCommand(CLI::App& app, Session& s);
 void addAdoptCommands(CLI::App& app, Session& s);
+void addDunningCommands(CLI::App& app, Session& s);
 
 }  // namespace q6cli

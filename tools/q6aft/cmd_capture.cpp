@@ -3,12 +3,12 @@
 #include "cli.h"
 #include "documents.h"
 #include "omfile.h"
+#include "progress.h"
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
 
 #include <iostream>
-#include <unistd.h>
 
 namespace q6cli {
 
@@ -34,13 +34,6 @@ Outcome captureOne(Session& s, const std::string& docnr, const std::string& kind
 
 namespace {
 
-void progress(size_t done, size_t total, const std::string& docnr) {
-  constexpr size_t width = 30;
-  size_t filled = total ? done * width / total : width;
-  std::cerr << "\r[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] " << done << "/" << total
-            << " " << padRight(docnr, 8) << std::flush;
-}
-
 void runCapture(Session& s, const std::string& docnrIn, const std::string& kindIn, bool all) {
   std::string kind = checkKind(kindIn);
   if (!all && docnrIn.empty()) throw UserError("name a document number, or use --all", 2);
@@ -58,26 +51,23 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
   }
   s.open();
   std::vector<std::string> docs = documentsOfKind(kind);
-  bool bar = isatty(STDERR_FILENO) && !docs.empty();
+  Progress bar(docs.size());
   size_t created = 0, updated = 0, failed = 0, done = 0;
   std::vector<std::string> failures;
   for (const auto& d : docs) {
-    if (bar) progress(done, docs.size(), d);
+    bar.show(done, d);
     Outcome o = Outcome::Failed;
     try {
       o = captureOne(s, d, kind);
     } catch (const UserError& e) {
-      if (bar) std::cerr << "\r\033[K";
+      bar.clear();
       std::cerr << "q6aft: " << d << ": " << e.what() << "\n";
     }
     (o == Outcome::New ? created : o == Outcome::Updated ? updated : failed)++;
     if (o == Outcome::Failed) failures.push_back(d);
     ++done;
   }
-  if (bar) {
-    progress(done, docs.size(), "");
-    std::cerr << "\n";
-  }
+  bar.finish();
   if (s.opt.json) {
     printJson({{"kind", kind}, {"documents", docs.size()}, {"new", created}, {"updated", updated},
                {"failed", failures}});

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   addAreaCommand(app, session);
   addNumberCommands(app, session);
   addAdoptCommands(app, session);
+  addDunningCommands(app, session);
 
   try {
     app.parse(argc, argv);

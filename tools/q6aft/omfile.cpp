@@ -146,7 +146,15 @@ nlohmann::ordered_json decodeEntry(const std::vector<uint8_t>& image, const std:
   switch (kind[1]) {
     case '1': totals(j, recordOf<auftverw01>(image)); break;
     case '2': totals(j, recordOf<auftverw02>(image)); break;
-    case '5': totals(j, recordOf<auftverw05>(image)); break;
+    case '5': {
+      auto r = recordOf<auftverw05>(image);
+      totals(j, r);
+      j["mahnzeichen1"] = text(r.mahnzeichen1);
+      j["mahnzeichen2"] = text(r.mahnzeichen2);
+      j["mahntext8"] = text(r.mahntext8);
+      j["mahntext15"] = text(r.mahntext15);
+      break;
+    }
     case '6': totals(j, recordOf<auftverw06>(image)); break;
     default: break;
   }
