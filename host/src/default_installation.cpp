@@ -1,7 +1,8 @@
 // The installation that writeInstallation and `q6aft init` write: German
 // default texts at the widths the module reads them with.
-#include <Pevra/B_String.h>
 #include <Q6Host/installation.h>
+
+#include <Pevra/B_String.h>
 
 namespace q6host {
 namespace {
@@ -13,8 +14,7 @@ struct Line {
   explicit Line(int width) : s(static_cast<size_t>(width), u' ') {}
   Line& at(int pos, const char* value) {
     std::u16string v = u(value);
-    for (size_t i = 0; i < v.size() && pos - 1 + i < s.size(); ++i)
-      s[static_cast<size_t>(pos - 1) + i] = v[i];
+    for (size_t i = 0; i < v.size() && pos - 1 + i < s.size(); ++i) s[static_cast<size_t>(pos - 1) + i] = v[i];
     return *this;
   }
   std::u16string s;
@@ -62,11 +62,10 @@ Installation defaultInstallation(const std::filesystem::path& dir, const Install
   // The currency table: key, second key (the numeric code), long and short
   // text, decimal places, five flags, sign and short sign, a remark.
   inst.currencies = {
-      {u"EUR", u"978", u"Euro", u"Euro", u"2", u"00000", u("€"), u"EU", u("Europäische Währungsunion")},
+      {u"EUR", u"978", u"Euro", u"Euro", u"2", u"00000", u("€"), u"", u("Europäische Währungsunion")},
       {u"CHF", u"756", u"Schweizer Franken", u"Franken", u"2", u"00000", u"", u"Fr", u"Schweiz"},
-      {u"GBP", u"826", u"Pfund Sterling", u"Pfund", u"2", u"00000", u("£"), u"GB",
-       u("Vereinigtes Königreich")},
-      {u"USD", u"840", u"US-Dollar", u"Dollar", u"2", u"00000", u"$", u"US", u("Vereinigte Staaten")}};
+      {u"GBP", u"826", u"Pfund Sterling", u"Pfund", u"2", u"00000", u("£"), u"", u("Vereinigtes Königreich")},
+      {u"USD", u"840", u"US-Dollar", u"Dollar", u"2", u"00000", u"$", u"", u("Vereinigte Staaten")}};
 
   inst.textBlocks["AUFVWBTR1"] = block(152, {{0, 14, "AUFVWBTR 1"},
                                              {28, 7, "Status:"},
@@ -75,22 +74,19 @@ Installation defaultInstallation(const std::filesystem::path& dir, const Install
   inst.textBlocks["AUFVWBTR4"] = block(178, {{0, 14, "AUFVWBTR 4"},
                                              {28, 60, "Die Auftragsverwaltung konnte nicht geöffnet werden."},
                                              {148, 15, "Status:"}});
-  inst.textBlocks["AUFVWBTR5"] =
-      block(178, {{0, 14, "AUFVWBTR 5"},
-                  {28, 60, "Der Eintrag der Auftragsverwaltung wurde nicht gespeichert."},
-                  {148, 15, "Fehler:"}});
-  inst.textBlocks
-      ["AUFTE004"
-       "2"] = block(3330, {{0, 14, "AUFTE004 2"},
-                           {318, 35, "Warenwert"},
-                           {388, 35, "Zwischensumme"},
-                           {458, 35, "Rabatt"},
-                           {528, 35, "Sonderrabatt"},
-                           {598, 35, "Zuschlag"},
-                           {668, 35, "Nettobetrag"},
-                           {738, 35, "Mehrwertsteuer"},
-                           {1188, 35, "Bruttobetrag"},
-                           {3250, 20, "Endbetrag"}});
+  inst.textBlocks["AUFVWBTR5"] = block(178, {{0, 14, "AUFVWBTR 5"},
+                                             {28, 60, "Der Eintrag der Auftragsverwaltung wurde nicht gespeichert."},
+                                             {148, 15, "Fehler:"}});
+  inst.textBlocks["AUFTE004" "2"] = block(3330, {{0, 14, "AUFTE004 2"},
+                                                 {318, 35, "Warenwert"},
+                                                 {388, 35, "Zwischensumme"},
+                                                 {458, 35, "Rabatt"},
+                                                 {528, 35, "Sonderrabatt"},
+                                                 {598, 35, "Zuschlag"},
+                                                 {668, 35, "Nettobetrag"},
+                                                 {738, 35, "Mehrwertsteuer"},
+                                                 {1188, 35, "Bruttobetrag"},
+                                                 {3250, 20, "Endbetrag"}});
   inst.textBlocks["AUFTEBEN2"] = block(428, {{0, 14, "AUFTEBEN 2"},
                                              {28, 25, "Materialzuschlag Holz"},
                                              {78, 25, "Materialzuschlag Glas"},
