@@ -359,8 +359,9 @@ void printCurrency(Session& s, const std::string& docnr, const std::string& kind
       continue;
     }
     std::cout << padRight(f("schluessel"), 6) << " " << padRight(f("text30"), 20) << " decimals "
-              << f("nachkommastellen") << ", flags \"" << f("merkmal") << "\", sign " << f("zeichen1")
-              << f("zeichen2") << "\n";
+              << f("nachkommastellen") << ", flags \"" << f("merkmal") << "\"";
+    const std::string sign = f("zeichen1") + f("zeichen2");
+    std::cout << (sign.empty() ? "" : ", sign " + sign) << "\n";
   }
 }
 
