@@ -50,6 +50,15 @@ class Currency : public SettingsFixture {
     if (!r) return std::nullopt;
     return as<waehrungimbeleg>(*r);
   }
+  // Creates the record (status 0) and returns it as stored; parameter 1 in `s`.
+  waehrungimbeleg create(Satz& s) {
+    short status = -1;
+    P_auftewae_waehrungsatzanlegen(s, status);
+    EXPECT_EQ(status, 0);
+    auto w = stored();
+    EXPECT_TRUE(w);
+    return w ? *w : waehrungimbeleg{};
+  }
   static std::string flags(const waehrungimbeleg& w) {
     std::string s;
     for (const auto& k : w.kennzeichen) s += static_cast<char>(k.at(0));
@@ -66,11 +75,7 @@ class Currency : public SettingsFixture {
 
 TEST_F(Currency, CreationFromTheSettingsAndTheCurrencyTable) {
   Satz s = table();
-  short status = -1;
-  P_auftewae_waehrungsatzanlegen(s, status);
-  EXPECT_EQ(status, 0);
-  auto w = stored();
-  ASSERT_TRUE(w);
+  auto w = std::optional(create(s));
   EXPECT_EQ(w->satzart.str(), B_String("WAEHRUNG    "));
   EXPECT_EQ(flags(*w), "1A1B");
   EXPECT_EQ(key(w->waehrung[0]), "EUR");
@@ -149,11 +154,7 @@ TEST_F(Currency, MissingKeysAnEmptyTableAndMissingSettings) {
     });
     removeRecord("WAEHRUNG    ");
     Satz s = table();
-    short status = -1;
-    P_auftewae_waehrungsatzanlegen(s, status);
-    EXPECT_EQ(status, 0);
-    auto w = stored();
-    ASSERT_TRUE(w);
+    auto w = std::optional(create(s));
     for (int n = 0; n < 3; ++n) EXPECT_EQ(key(w->waehrung[n]), c.keys[n]) << n;
     EXPECT_EQ(flags(*w), c.flags);
     EXPECT_EQ(marks(w->waehrung[0]), c.marks1);
