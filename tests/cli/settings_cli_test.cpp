@@ -151,6 +151,7 @@ TEST_F(SettingsCli, SettingsOfTwoUsersStayApart) {
   EXPECT_EQ(run({"settings", "set", "ANNA", "letzte", "12345", "1"}).exitCode, 2);
   EXPECT_EQ(run({"settings", "set", "ANNA", "kalk", "JA", "N", "J", "1"}).exitCode, 2);
   EXPECT_EQ(run({"settings", "show", "ANNA", "farben"}).exitCode, 2);
+  EXPECT_EQ(run({"settings", "show", "ANNA", "kalk", "J"}).exitCode, 2);
 }
 
 }  // namespace

@@ -227,10 +227,16 @@ std::string checkedKey(const SettingsTable& t, const std::string& key) {
 void runSettings(Session& s, bool set, SettingsArgs a) {
   const SettingsTable& t = settingsTable(a.table);
   const bool keyed = t.elements.empty();
-  if (keyed)
+  if (keyed) {
     checkedKey(t, a.key);
-  else if (!a.key.empty())
-    a.values.insert(a.values.begin(), a.key), a.key.clear();
+  } else if (!a.key.empty()) {
+    // Without a key the first positional is a value.
+    a.values.insert(a.values.begin(), a.key);
+    a.key.clear();
+  }
+  if (!set && !a.values.empty())
+    throw UserError(
+        "show takes no values: q6aft settings show USER " + std::string(t.name) + (keyed ? " KEY" : ""), 2);
   s.open();
   std::string user = useUser(a.user);
   B_String key = B_String::fromUtf8(a.key);
