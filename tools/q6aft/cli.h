@@ -83,5 +83,6 @@ void addListCommand(CLI::App& app, Session& s);
 void addAreaCommand(CLI::App& app, Session& s);
 void addAdoptCommands(CLI::App& app, Session& s);
 void addDunningCommands(CLI::App& app, Session& s);
+void addSettingsCommands(CLI::App& app, Session& s);
 
 }  // namespace q6cli

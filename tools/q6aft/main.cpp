@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   addNumberCommands(app, session);
   addAdoptCommands(app, session);
   addDunningCommands(app, session);
+  addSettingsCommands(app, session);
 
   try {
     app.parse(argc, argv);
