@@ -1,0 +1,43 @@
+// What a new user runs into: refused input says why in one line, the
+// installation's state (read-only, disk full, files missing) is named, and
+// the help and the counts tell the truth.
+#include "cli_fixture.h"
+
+namespace {
+
+TEST_F(Cli, RoundRefusesWhatItCannotShow) {
+  struct {
+    const char* value;
+    const char* places;
+    const char* says;
+  } cases[] = {
+      {"7", "-1", "between 0 and 15"},
+      {"1.5", "30", "between 0 and 15"},
+      {"1e15", "2", "more than 15 digits"},
+      {"123456789", "8", "more than 15 digits"},
+      {"1e308", "20", "beyond single precision"},
+      {"-1e39", "0", "beyond single precision"},
+      {"1e-50", "2", "below single precision"},
+  };
+  for (const auto& c : cases) {
+    auto r = q6({"round", c.value, c.places});
+    EXPECT_EQ(r.exitCode, 2) << c.value << " " << c.places << ": " << r.out;
+    EXPECT_TRUE(r.out.empty()) << c.value << " " << c.places << ": " << r.out;
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.value << " " << c.places << ": " << r.err;
+  }
+  // The edges of what works still work.
+  EXPECT_EQ(q6({"round", "0.000001234", "15"}).out, "1.234E-06\n");
+  EXPECT_EQ(q6({"round", "99999.5", "9"}).out, "99999.5\n");
+}
+
+TEST_F(Cli, VersionIsShown) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--version"}, {"list", "--version"}}) {
+    auto r = q6(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("q6aft ", 0), 0u) << r.out;
+    EXPECT_EQ(lines(r.out), 1u) << r.out;
+  }
+}
+
+}  // namespace
