@@ -40,4 +40,30 @@ TEST_F(Cli, VersionIsShown) {
   }
 }
 
+// The examples in the help of capture and delete name documents the demo
+// installation has.
+TEST_F(Cli, CaptureAndDeleteExamplesNameDemoDocuments) {
+  for (std::string cmd : {"capture", "delete"}) {
+    auto r = q6({cmd, "--help"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string example = "q6aft " + cmd + " ";
+    size_t at = r.out.find(example, r.out.find("Example:"));
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::istringstream words(r.out.substr(at + example.size()));
+    std::string nr, kind;
+    words >> nr >> kind;
+    EXPECT_EQ(kind, "02") << cmd;
+    EXPECT_TRUE(fs::exists(fs::path(Q6AFT_DEMO_DIR) / "documents" / (nr + ".json"))) << cmd << " names " << nr;
+  }
+}
+
+// An answers file that cannot be read is a failed command (exit 1), as the
+// exit codes in docs/cli.md say for an unreadable file.
+TEST_F(Installed, UnreadableAnswersFileIsExitOne) {
+  auto r = run({"capture", "1", "02", "--answers", (dir_ / "no-such-answers").string()});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(lines(r.err), 1u) << r.err;
+  EXPECT_NE(r.err.find("cannot read the answers file"), std::string::npos) << r.err;
+}
+
 }  // namespace

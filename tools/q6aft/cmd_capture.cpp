@@ -139,7 +139,7 @@ void addCaptureCommands(CLI::App& app, Session& s) {
   c->add_flag("--json", s.opt.json, "Summary of --all as JSON");
   c->footer(
       "Capturing again refreshes the entry; it never adds a second one.\n\n"
-      "Example:\n  q6aft capture 2024017 02\n  q6aft capture --all 02");
+      "Example:\n  q6aft capture 24000311 02\n  q6aft capture --all 02");
   c->callback([&s] {
     // "capture --all 02": the one positional is the kind.
     if (kind.empty()) std::swap(docnr, kind);
@@ -150,7 +150,7 @@ void addCaptureCommands(CLI::App& app, Session& s) {
   auto* d = app.add_subcommand("delete", "Remove a document's entry from the order management");
   d->add_option("DOCNR", ddocnr, "Document number")->required();
   d->add_option("KIND", dkind, "Document kind 01 to 06")->required();
-  d->footer("The document file itself stays.\n\nExample:\n  q6aft delete 2024017 02");
+  d->footer("The document file itself stays.\n\nExample:\n  q6aft delete 24000311 02");
   d->callback([&s] { runDelete(s, ddocnr, dkind); });
 }
 
