@@ -3,6 +3,10 @@
 // the help and the counts tell the truth.
 #include "cli_fixture.h"
 
+#include <Pevra/Pevra.h>
+#include <Q6Aft/frame/host.h>
+#include <Q6Host/installation.h>
+
 namespace {
 
 TEST_F(Cli, RoundRefusesWhatItCannotShow) {
@@ -64,6 +68,44 @@ TEST_F(Installed, UnreadableAnswersFileIsExitOne) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(lines(r.err), 1u) << r.err;
   EXPECT_NE(r.err.find("cannot read the answers file"), std::string::npos) << r.err;
+}
+
+// Another workstation holds entry 7 when the capture comes to it and removes
+// it while the capture asks whether to try again: the capture then writes a
+// new entry, and that is what the summary counts, not what a look before the
+// capture saw.
+TEST_F(Installed, CaptureAllCountsWhatTheCaptureWrote) {
+  captureOrder("7", "Becker");
+  Q_Global ctx;
+  q6host::activate(dir_ / "inst", ctx);
+  B_String block(u' ', 128), name = ctx.GetBereichS().gA(1, 2) + B_String("AUFTVE02.DTA "), key("7       ");
+  short status = 0, len = 0;
+  P_btrvfar(0, status, block, 0, 0, len, name, 0, true);
+  ASSERT_EQ(status, 0);
+  std::vector<uint8_t> image(1640);
+  B_BufferAddress addr(image.data(), image.size());
+  len = 1640;
+  P_btrvfar(205, status, block, addr.lo(), addr.hi(), len, key, 0, true);  // read with a lock
+  ASSERT_EQ(status, 0);
+  short deleted = -1;
+  auto r = runTool({toolPath(), "--yes", "capture", "--all", "02"}, dir_.string(), {"Q6AFT_HOME=", home_}, "",
+                   "gesperrt", [&] {
+                     short n = 0;
+                     P_btrvfar(4, deleted, block, 0, 0, n, key, 0, true);
+                     B_String none;
+                     P_btrvfar(1, status, block, 0, 0, n, none, 0, true);
+                   });
+  q6host::deactivate();
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("1 new, 0 updated, 0 failed"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(listJson("02").size(), 1u);
+
+  auto again = run({"capture", "--all", "02", "--json"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  auto j = nlohmann::json::parse(again.out);
+  EXPECT_EQ(j["new"], 0);
+  EXPECT_EQ(j["updated"], 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
+#include <Q6Host/record_writes.h>
 
 #include <iostream>
 #include <unistd.h>
@@ -47,18 +48,23 @@ bool hasEntry(const std::string& docnr, const std::string& kind) {
   return file.contains(docnr);
 }
 
+// New or updated as the capture itself wrote the entry: a look beforehand
+// can be out of date by the time the capture has its lock.
 Outcome captureOne(Session& s, const std::string& docnr, const std::string& kind) {
-  bool existed = hasEntry(docnr, kind);
   size_t notices = s.notices(), declines = s.declines();
+  q6host::RecordWrites before = q6host::recordWrites();
   {
     OpenDocument doc(docnr, kind);
     B_String nr = B_String::fromUtf8(docnr), art(kind.c_str());
     runOperation([&] { P_auftdateierfassen(nr, art); });
   }
+  q6host::RecordWrites after = q6host::recordWrites();
   // The capture reports its failures only as messages; a refused lock
   // question or a notice means the entry was not written.
-  if (s.notices() != notices || s.declines() != declines || !hasEntry(docnr, kind)) return Outcome::Failed;
-  return existed ? Outcome::Updated : Outcome::New;
+  if (s.notices() != notices || s.declines() != declines) return Outcome::Failed;
+  if (after.inserts != before.inserts) return Outcome::New;
+  if (after.updates != before.updates) return Outcome::Updated;
+  return Outcome::Failed;
 }
 
 void progress(size_t done, size_t total, const std::string& docnr) {
