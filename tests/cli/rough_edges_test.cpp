@@ -7,6 +7,8 @@
 #include <Q6Aft/frame/host.h>
 #include <Q6Host/installation.h>
 
+#include <unistd.h>
+
 namespace {
 
 TEST_F(Cli, RoundRefusesWhatItCannotShow) {
@@ -106,6 +108,57 @@ TEST_F(Installed, CaptureAllCountsWhatTheCaptureWrote) {
   auto j = nlohmann::json::parse(again.out);
   EXPECT_EQ(j["new"], 0);
   EXPECT_EQ(j["updated"], 1);
+}
+
+// Runs q6aft on `folder` mounted read-only in a mount namespace of its own,
+// or returns exit code 99 when this machine lets no such namespace be made.
+ToolResult readOnlyRun(const fs::path& folder, std::vector<std::string> args) {
+  std::vector<std::string> argv = {"/usr/bin/unshare"};
+  if (geteuid() != 0) argv.push_back("-r");
+  for (std::string a : {"-m", "/bin/sh", "-c",
+                        "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 99; exec \"$@\""})
+    argv.push_back(a);
+  argv.push_back(folder.string());
+  argv.push_back(toolPath());
+  argv.push_back("--home");
+  argv.push_back(folder.string());
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runTool(argv, folder.parent_path().string(), {"Q6AFT_HOME="});
+}
+
+// A read-only installation (a medium or a mount) can be read; what would
+// write says that the installation is read-only, and so does a read that
+// cannot work there.
+TEST_F(Installed, ReadOnlyInstallationIsReadAndSaysSoWhereItCannotBe) {
+  captureOrder("1", "Becker");
+  auto probe = readOnlyRun(dir_ / "inst", {"--version"});
+  if (probe.exitCode != 0) GTEST_SKIP() << "no read-only mount possible here: " << probe.err;
+
+  auto list = readOnlyRun(dir_ / "inst", {"list", "02", "--json"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(nlohmann::json::parse(list.out)["entries"].size(), 1u);
+  auto show = readOnlyRun(dir_ / "inst", {"doc", "show", "1"});
+  EXPECT_EQ(show.exitCode, 0) << show.err;
+  EXPECT_NE(show.out.find("Becker"), std::string::npos) << show.out;
+  EXPECT_EQ(readOnlyRun(dir_ / "inst", {"format", "12.5"}).out, "12.50\n");
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"capture", "1", "02"}, {"capture", "--all", "02"}, {"delete", "1", "02"}}) {
+    auto r = readOnlyRun(dir_ / "inst", args);
+    EXPECT_EQ(r.exitCode, 1) << args[1];
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("the installation is read-only"), std::string::npos) << args[1] << ": " << r.err;
+  }
+
+  // Copied without the files the record manager keeps beside its own, the
+  // order management cannot be read on a read-only medium: the message says why.
+  fs::copy(dir_ / "inst", dir_ / "bare", fs::copy_options::recursive);
+  for (const auto& e : fs::recursive_directory_iterator(dir_ / "bare")) {
+    std::string name = e.path().string();
+    if (name.ends_with("-wal") || name.ends_with("-shm")) fs::remove(e.path());
+  }
+  auto bare = readOnlyRun(dir_ / "bare", {"list", "02"});
+  EXPECT_EQ(bare.exitCode, 1);
+  EXPECT_NE(bare.err.find("the installation is read-only"), std::string::npos) << bare.err;
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ std::string checkKind(const std::string& kind);
 // Document numbers: 1 to 8 characters, no blank-only, no separators.
 std::string checkDocNr(const std::string& docnr);
 
+// A read-only installation or medium: requireWritable throws a UserError that
+// says so, for `what` the command would write into `folder`; readOnlyNote is
+// ": the installation is read-only" when `folder` cannot be written, else "".
+void requireWritable(const fs::path& folder, const std::string& what);
+std::string readOnlyNote(const fs::path& folder);
+
 // Prints JSON (two-space indent) to stdout.
 void printJson(const nlohmann::json& j);
 // Pads or cuts a UTF-8 text to a display width in characters.

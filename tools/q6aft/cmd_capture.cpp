@@ -27,7 +27,7 @@ class OpenDocument {
     P_btrvfar(0, status, block_, 0, 0, len, name, 0, true);
     if (status != 0)
       throw UserError("cannot open document " + docnr + " (" + B_HostPath(name) + "): record-manager status " +
-                      std::to_string(status));
+                      std::to_string(status) + readOnlyNote(documentFolder()));
   }
   ~OpenDocument() {
     short status = 0, len = 0;
@@ -83,6 +83,7 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     s.open();
     if (!documentExists(docnr, kind))
       throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + documentPath(docnr, kind).string() + ")");
+    requireWritable(omFolder(), "capturing");
     Outcome o = captureOne(s, docnr, kind);
     if (o == Outcome::Failed) throw UserError("document " + docnr + " was not captured into " + kind);
     std::cout << "captured " << docnr << " into " << kind << (o == Outcome::New ? " (new entry)" : " (entry updated)")
@@ -90,6 +91,7 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     return;
   }
   s.open();
+  requireWritable(omFolder(), "capturing");
   std::vector<std::string> docs = documentsOfKind(kind);
   bool bar = isatty(STDERR_FILENO) && !docs.empty();
   size_t created = 0, updated = 0, failed = 0, done = 0;
@@ -125,6 +127,7 @@ void runDelete(Session& s, const std::string& docnrIn, const std::string& kindIn
   std::string docnr = checkDocNr(docnrIn), kind = checkKind(kindIn);
   s.open();
   if (!hasEntry(docnr, kind)) throw UserError("no entry " + docnr + " in the order management of kind " + kind);
+  requireWritable(omFolder(), "deleting");
   B_String nr = B_String::fromUtf8(docnr), art(kind.c_str());
   short status = 0;
   runOperation([&] { P_auftloeschen(nr, art, status); });

@@ -89,8 +89,16 @@ void runImport(Session& s, const std::vector<std::string>& files) {
   }
 }
 
+q6host::DocumentFile openDocument(const std::string& docnr, const std::string& kind) {
+  try {
+    return q6host::DocumentFile::open(documentPath(docnr, kind));
+  } catch (const std::exception& e) {
+    throw UserError(e.what() + readOnlyNote(documentFolder()));
+  }
+}
+
 ordered exported(const std::string& docnr, const std::string& kind) {
-  auto doc = q6host::DocumentFile::open(documentPath(docnr, kind));
+  auto doc = openDocument(docnr, kind);
   ordered body = ordered::parse(doc.toJson());
   ordered j;
   j["belegnr"] = docnr;

@@ -8,6 +8,9 @@
 #include <iostream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace q6cli {
 
 std::string checkKind(const std::string& kind) {
@@ -28,6 +31,20 @@ std::string checkDocNr(const std::string& docnr) {
   if (docnr.find("..") != std::string::npos)
     throw UserError("document number '" + docnr + "' contains '..'", 2);
   return docnr;
+}
+
+namespace {
+bool writable(const fs::path& folder) { return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0; }
+}  // namespace
+
+void requireWritable(const fs::path& folder, const std::string& what) {
+  if (!writable(folder))
+    throw UserError("the installation is read-only: " + what + " writes to " + folder.string() +
+                    ", which cannot be written");
+}
+
+std::string readOnlyNote(const fs::path& folder) {
+  return writable(folder) ? "" : ": the installation is read-only (" + folder.string() + " cannot be written)";
 }
 
 void printJson(const nlohmann::json& j) { std::cout << j.dump(2) << "\n"; }
