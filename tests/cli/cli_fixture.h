@@ -93,3 +93,9 @@ class Installed : public Cli {
   }
   std::string home_;
 };
+
+inline size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}

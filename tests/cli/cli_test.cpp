@@ -108,11 +108,6 @@ TEST_F(Installed, CaptureAllCapturesEveryDocumentOfTheKind) {
   EXPECT_TRUE(listJson("01").empty());  // the quotation is not an order
 }
 
-size_t count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
 
 // Another workstation holding the entry: the capture asks whether to retry,
 // and the answers come from --no or --answers.

@@ -110,20 +110,25 @@ TEST_F(Installed, CaptureAllCountsWhatTheCaptureWrote) {
   EXPECT_EQ(j["updated"], 1);
 }
 
-// Runs q6aft on `folder` mounted read-only in a mount namespace of its own,
-// or returns exit code 99 when this machine lets no such namespace be made.
-ToolResult readOnlyRun(const fs::path& folder, std::vector<std::string> args) {
+// Runs the shell `script` in a mount namespace of its own in which `mount`
+// has been run on `folder` ($0 in both; $Q is q6aft), or returns exit code
+// 99 when this machine lets no such namespace be made.
+ToolResult inOwnMounts(const fs::path& folder, const std::string& mount, const std::string& script) {
   std::vector<std::string> argv = {"/usr/bin/unshare"};
   if (geteuid() != 0) argv.push_back("-r");
-  for (std::string a : {"-m", "/bin/sh", "-c",
-                        "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 99; exec \"$@\""})
+  for (std::string a : {std::string("-m"), std::string("/bin/sh"), std::string("-c"),
+                        "{ " + mount + "; } 2>/dev/null || exit 99; Q=\"$1\"; " + script})
     argv.push_back(a);
   argv.push_back(folder.string());
   argv.push_back(toolPath());
-  argv.push_back("--home");
-  argv.push_back(folder.string());
-  argv.insert(argv.end(), args.begin(), args.end());
   return runTool(argv, folder.parent_path().string(), {"Q6AFT_HOME="});
+}
+
+// q6aft on `folder` mounted read-only.
+ToolResult readOnlyRun(const fs::path& folder, const std::vector<std::string>& args) {
+  std::string script = "exec \"$Q\" --home \"$0\"";
+  for (const auto& a : args) script += " '" + a + "'";
+  return inOwnMounts(folder, "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\"", script);
 }
 
 // A read-only installation (a medium or a mount) can be read; what would
@@ -159,6 +164,28 @@ TEST_F(Installed, ReadOnlyInstallationIsReadAndSaysSoWhereItCannotBe) {
   auto bare = readOnlyRun(dir_ / "bare", {"list", "02"});
   EXPECT_EQ(bare.exitCode, 1);
   EXPECT_NE(bare.err.find("the installation is read-only"), std::string::npos) << bare.err;
+}
+
+// A full disk is said once, in plain words, wherever it stops a command.
+TEST_F(Cli, FullDiskIsSaidOnce) {
+  fs::create_directory(dir_ / "small");
+  // Too small for host.json; room for the installation but not for all the
+  // demo documents.
+  for (const char* size : {"8k", "200k"}) {
+    auto r = inOwnMounts(dir_ / "small", std::string("mount -t tmpfs -o size=") + size + " tmpfs \"$0\"",
+                         "exec \"$Q\" init \"$0/inst\" --demo");
+    if (r.exitCode == 99) GTEST_SKIP() << "no mount namespace for a small disk here";
+    EXPECT_EQ(r.exitCode, 1) << size << ": " << r.out << r.err;
+    EXPECT_EQ(lines(r.err), 1u) << size << ": " << r.err;
+    EXPECT_EQ(count(r.err, "the disk is full"), 1u) << size << ": " << r.err;
+    EXPECT_EQ(count(r.err, "cannot write"), 1u) << size << ": " << r.err;
+  }
+  // An installation whose disk fills up before the capture.
+  auto r = inOwnMounts(dir_ / "small", "mount -t tmpfs -o size=2m tmpfs \"$0\"",
+                       "\"$Q\" init \"$0/inst\" --demo >/dev/null || exit 98; "
+                       "cat /dev/zero > \"$0/fill\" 2>/dev/null; exec \"$Q\" --home \"$0/inst\" capture --all 02");
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_EQ(count(r.err, "disk holding"), 1u) << r.err;
 }
 
 }  // namespace

@@ -58,10 +58,11 @@ std::string checkKind(const std::string& kind);
 std::string checkDocNr(const std::string& docnr);
 
 // A read-only installation or medium: requireWritable throws a UserError that
-// says so, for `what` the command would write into `folder`; readOnlyNote is
-// ": the installation is read-only" when `folder` cannot be written, else "".
+// says so, for `what` the command would write into `folder`. storageNote is
+// ": the installation is read-only (..)" when `folder` cannot be written,
+// ": the disk holding .. is full" when its disk is, else "".
 void requireWritable(const fs::path& folder, const std::string& what);
-std::string readOnlyNote(const fs::path& folder);
+std::string storageNote(const fs::path& folder);
 
 // Prints JSON (two-space indent) to stdout.
 void printJson(const nlohmann::json& j);

@@ -27,7 +27,7 @@ class OpenDocument {
     P_btrvfar(0, status, block_, 0, 0, len, name, 0, true);
     if (status != 0)
       throw UserError("cannot open document " + docnr + " (" + B_HostPath(name) + "): record-manager status " +
-                      std::to_string(status) + readOnlyNote(documentFolder()));
+                      std::to_string(status) + storageNote(documentFolder()));
   }
   ~OpenDocument() {
     short status = 0, len = 0;
@@ -85,7 +85,8 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
       throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + documentPath(docnr, kind).string() + ")");
     requireWritable(omFolder(), "capturing");
     Outcome o = captureOne(s, docnr, kind);
-    if (o == Outcome::Failed) throw UserError("document " + docnr + " was not captured into " + kind);
+    if (o == Outcome::Failed)
+      throw UserError("document " + docnr + " was not captured into " + kind + storageNote(omFolder()));
     std::cout << "captured " << docnr << " into " << kind << (o == Outcome::New ? " (new entry)" : " (entry updated)")
               << "\n";
     return;
@@ -120,7 +121,7 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     std::cout << "captured " << (created + updated) << " of " << docs.size() << " documents into " << kind << ": "
               << created << " new, " << updated << " updated, " << failed << " failed\n";
   }
-  if (failed) throw UserError(std::to_string(failed) + " documents were not captured");
+  if (failed) throw UserError(std::to_string(failed) + " documents were not captured" + storageNote(omFolder()));
 }
 
 void runDelete(Session& s, const std::string& docnrIn, const std::string& kindIn) {

@@ -54,7 +54,7 @@ void writeDocument(const Checked& c) {
   try {
     q6host::buildDocument(target, c.text);
   } catch (const std::exception& e) {
-    throw UserError("cannot write " + target.string() + ": " + e.what());
+    throw UserError(e.what());  // the builder names the file and the reason
   }
 }
 
@@ -93,7 +93,7 @@ q6host::DocumentFile openDocument(const std::string& docnr, const std::string& k
   try {
     return q6host::DocumentFile::open(documentPath(docnr, kind));
   } catch (const std::exception& e) {
-    throw UserError(e.what() + readOnlyNote(documentFolder()));
+    throw UserError(e.what() + storageNote(documentFolder()));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace q6cli {
@@ -43,8 +44,11 @@ void requireWritable(const fs::path& folder, const std::string& what) {
                     ", which cannot be written");
 }
 
-std::string readOnlyNote(const fs::path& folder) {
-  return writable(folder) ? "" : ": the installation is read-only (" + folder.string() + " cannot be written)";
+std::string storageNote(const fs::path& folder) {
+  if (!writable(folder)) return ": the installation is read-only (" + folder.string() + " cannot be written)";
+  struct statvfs v {};
+  if (statvfs(folder.c_str(), &v) == 0 && v.f_bavail == 0) return ": the disk holding " + folder.string() + " is full";
+  return "";
 }
 
 void printJson(const nlohmann::json& j) { std::cout << j.dump(2) << "\n"; }

@@ -67,7 +67,7 @@ OmFile::OmFile(const std::string& kind) : kind_(kind), name_(omFileName(kind)) {
   runOperation([&] { P_auftdateiopen(name_, posBlock_, open_, status, nr); });
   if (status != 0 || open_ != 1)
     throw UserError("cannot open the order management of kind " + kind + ": record-manager status " +
-                    std::to_string(status) + readOnlyNote(omFolder()));
+                    std::to_string(status) + storageNote(omFolder()));
 }
 
 OmFile::~OmFile() {
