@@ -188,4 +188,18 @@ TEST_F(Cli, FullDiskIsSaidOnce) {
   EXPECT_EQ(count(r.err, "disk holding"), 1u) << r.err;
 }
 
+// The collating sequence order-management files are made with is missing:
+// the report names the file, and no empty source and line.
+TEST_F(Installed, MissingCollatingSequenceIsNamed) {
+  write("o.json", orderJson("5", "Becker"));
+  ASSERT_EQ(run({"doc", "import", (dir_ / "o.json").string()}).exitCode, 0);
+  fs::path alt = dir_ / "inst" / "SYSTEM" / "DEUTSCH.ALT";
+  ASSERT_TRUE(fs::remove(alt));
+  auto r = run({"capture", "5", "02"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(lines(r.err), 1u) << r.err;
+  EXPECT_NE(r.err.find("runtime error 53 (File not found: " + alt.string() + ")"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(" line 0"), std::string::npos) << r.err;
+}
+
 }  // namespace

@@ -93,9 +93,11 @@ void runOperation(const std::function<void()>& op) {
     op();
   } catch (const B_RuntimeError& e) {
     std::ostringstream line;
-    line << "runtime error " << e.number() << " (" << B_ErrorText(e.number()) << ") in " << e.source()
-         << " line " << e.sourceLine() << "; operation " << Q_Global::GetActive()->GetFehlerZeileL()
-         << ", step line " << e.errorLine();
+    line << "runtime error " << e.number() << " (" << B_ErrorText(e.number());
+    if (!e.file().empty()) line << ": " << e.file();
+    line << ")";
+    if (!e.source().empty()) line << " in " << e.source() << " line " << e.sourceLine();
+    line << "; operation " << Q_Global::GetActive()->GetFehlerZeileL() << ", step line " << e.errorLine();
     throw UserError(line.str(), 3);
   }
 }
