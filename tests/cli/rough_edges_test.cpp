@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <array>
+
 namespace {
 
 TEST_F(Cli, RoundRefusesWhatItCannotShow) {
@@ -200,6 +202,58 @@ TEST_F(Installed, MissingCollatingSequenceIsNamed) {
   EXPECT_EQ(lines(r.err), 1u) << r.err;
   EXPECT_NE(r.err.find("runtime error 53 (File not found: " + alt.string() + ")"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(" line 0"), std::string::npos) << r.err;
+}
+
+// The area is the module's figure in every case; what it takes otherwise than
+// a user means is said plainly: no edge codes (the sides merge away), the
+// wrong way round, crossing itself, not closed.
+TEST_F(Cli, AreaSaysWhenTheOutlineIsNotWhatItLooksLike) {
+  auto rect = [](const std::vector<std::array<double, 4>>& edges, bool codes) {
+    nlohmann::json el = nlohmann::json::array();
+    int k = 1;
+    for (const auto& e : edges) {
+      nlohmann::json j = {{"art", "l"}, {"x1", e[0]}, {"y1", e[1]}, {"x2", e[2]}, {"y2", e[3]}};
+      if (codes) j["kantencode"] = std::to_string(k++);
+      el.push_back(j);
+    }
+    return nlohmann::json{{"elements", el}}.dump();
+  };
+  std::vector<std::array<double, 4>> clockwise = {{0, 500, 1000, 500}, {1000, 500, 1000, 0}, {1000, 0, 0, 0}, {0, 0, 0, 500}};
+  std::vector<std::array<double, 4>> anti = {{0, 0, 1000, 0}, {1000, 0, 1000, 500}, {1000, 500, 0, 500}, {0, 500, 0, 0}};
+  std::vector<std::array<double, 4>> bow = {{0, 500, 1000, 0}, {1000, 0, 1000, 500}, {1000, 500, 0, 0}, {0, 0, 0, 500}};
+  struct {
+    const char* name;
+    std::string outline;
+    double area;
+    const char* says;  // "" for no warning
+  } cases[] = {
+      {"coded", rect(clockwise, true), 500000, ""},
+      {"uncoded", rect(clockwise, false), 0, "no \"kantencode\""},
+      {"anticlockwise", rect(anti, true), 0, "runs counter-clockwise"},
+      {"bow tie", rect(bow, true), 250000, "may cross itself"},
+      {"open", rect({clockwise.begin(), clockwise.end() - 1}, true), 250000, "not closed"},
+  };
+  for (const auto& c : cases) {
+    write("o.json", c.outline);
+    auto r = q6({"area", "o.json"});
+    EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_NE(r.out.find(std::to_string(static_cast<long>(c.area)) + ".00"), std::string::npos) << c.name << ": " << r.out;
+    if (*c.says) {
+      EXPECT_EQ(lines(r.err), 1u) << c.name << ": " << r.err;
+      EXPECT_NE(r.err.find(std::string("warning: ")), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+    } else {
+      EXPECT_TRUE(r.err.empty()) << c.name << ": " << r.err;
+    }
+    auto j = nlohmann::json::parse(q6({"area", "o.json", "--json"}).out);
+    EXPECT_EQ(j["warnings"].size(), *c.says ? 1u : 0u) << c.name;
+  }
+  // The demo outlines are as meant.
+  for (const char* demo : {"rundbogen.json", "korbbogen.json"}) {
+    auto r = q6({"area", (fs::path(Q6AFT_DEMO_DIR) / demo).string()});
+    EXPECT_EQ(r.exitCode, 0) << demo;
+    EXPECT_TRUE(r.err.empty()) << demo << ": " << r.err;
+  }
 }
 
 }  // namespace
