@@ -4,6 +4,10 @@
 
 #include "run_tool.h"
 
+#include <Pevra/Pevra.h>
+#include <Q6Aft/frame/host.h>
+#include <Q6Host/installation.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -99,3 +103,47 @@ inline size_t count(const std::string& text, const std::string& what) {
   for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
   return n;
 }
+
+// Another workstation: holds the order (kind 02) `docnr` of the installation
+// in `home` with a single-record lock, as a capture there would.
+class HeldOrder {
+ public:
+  HeldOrder(const fs::path& home, const std::string& docnr)
+      : key_(B_String::fromUtf8(docnr + std::string(8 - docnr.size(), ' '))) {
+    q6host::activate(home, ctx_);
+    B_String name = ctx_.GetBereichS().gA(1, 2) + B_String("AUFTVE02.DTA ");
+    short len = 0;
+    P_btrvfar(0, status_, block_, 0, 0, len, name, 0, true);
+    if (status_ != 0) return;
+    std::vector<uint8_t> image(1640);
+    B_BufferAddress addr(image.data(), image.size());
+    len = 1640;
+    P_btrvfar(205, status_, block_, addr.lo(), addr.hi(), len, key_, 0, true);
+  }
+  ~HeldOrder() { release(); }
+  HeldOrder(const HeldOrder&) = delete;
+  HeldOrder& operator=(const HeldOrder&) = delete;
+
+  short status() const { return status_; }  // 0 once the lock is held
+  short remove() {
+    short st = 0, len = 0;
+    P_btrvfar(4, st, block_, 0, 0, len, key_, 0, true);
+    return st;
+  }
+  // Closes the file (which ends the lock) and lets go of the installation.
+  short release() {
+    if (released_) return 0;
+    released_ = true;
+    short st = 0, len = 0;
+    B_String none;
+    P_btrvfar(1, st, block_, 0, 0, len, none, 0, true);
+    q6host::deactivate();
+    return st;
+  }
+
+ private:
+  Q_Global ctx_;
+  B_String block_{u' ', 128}, key_;
+  short status_ = 0;
+  bool released_ = false;
+};

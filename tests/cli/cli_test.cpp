@@ -113,17 +113,8 @@ TEST_F(Installed, CaptureAllCapturesEveryDocumentOfTheKind) {
 // and the answers come from --no or --answers.
 TEST_F(Installed, LockedEntryAsksAndTheAnswersDecide) {
   captureOrder("7", "Becker");
-  Q_Global ctx;
-  q6host::activate(dir_ / "inst", ctx);
-  B_String block(u' ', 128), name = ctx.GetBereichS().gA(1, 2) + B_String("AUFTVE02.DTA "), key("7       ");
-  short status = 0, len = 0;
-  P_btrvfar(0, status, block, 0, 0, len, name, 0, true);
-  ASSERT_EQ(status, 0);
-  std::vector<uint8_t> image(1640);
-  B_BufferAddress addr(image.data(), image.size());
-  len = 1640;
-  P_btrvfar(205, status, block, addr.lo(), addr.hi(), len, key, 0, true);
-  ASSERT_EQ(status, 0);
+  HeldOrder held(dir_ / "inst", "7");
+  ASSERT_EQ(held.status(), 0);
 
   auto no = run({"--no", "capture", "7", "02"});
   EXPECT_EQ(no.exitCode, 1);
@@ -135,11 +126,7 @@ TEST_F(Installed, LockedEntryAsksAndTheAnswersDecide) {
   auto unattended = run({"capture", "7", "02"});  // no terminal, no answers: no
   EXPECT_EQ(count(unattended.err, "gesperrt"), 1u) << unattended.err;
 
-  B_String none;
-  len = 0;
-  P_btrvfar(1, status, block, 0, 0, len, none, 0, true);
-  ASSERT_EQ(status, 0);
-  q6host::deactivate();
+  ASSERT_EQ(held.release(), 0);
   auto free = run({"--no", "capture", "7", "02"});
   EXPECT_EQ(free.exitCode, 0) << free.err;
   EXPECT_EQ(count(free.err, "gesperrt"), 0u);

@@ -80,26 +80,14 @@ TEST_F(Installed, UnreadableAnswersFileIsExitOne) {
 // capture saw.
 TEST_F(Installed, CaptureAllCountsWhatTheCaptureWrote) {
   captureOrder("7", "Becker");
-  Q_Global ctx;
-  q6host::activate(dir_ / "inst", ctx);
-  B_String block(u' ', 128), name = ctx.GetBereichS().gA(1, 2) + B_String("AUFTVE02.DTA "), key("7       ");
-  short status = 0, len = 0;
-  P_btrvfar(0, status, block, 0, 0, len, name, 0, true);
-  ASSERT_EQ(status, 0);
-  std::vector<uint8_t> image(1640);
-  B_BufferAddress addr(image.data(), image.size());
-  len = 1640;
-  P_btrvfar(205, status, block, addr.lo(), addr.hi(), len, key, 0, true);  // read with a lock
-  ASSERT_EQ(status, 0);
+  HeldOrder held(dir_ / "inst", "7");
+  ASSERT_EQ(held.status(), 0);
   short deleted = -1;
   auto r = runTool({toolPath(), "--yes", "capture", "--all", "02"}, dir_.string(), {"Q6AFT_HOME=", home_}, "",
                    "gesperrt", [&] {
-                     short n = 0;
-                     P_btrvfar(4, deleted, block, 0, 0, n, key, 0, true);
-                     B_String none;
-                     P_btrvfar(1, status, block, 0, 0, n, none, 0, true);
+                     deleted = held.remove();
+                     held.release();
                    });
-  q6host::deactivate();
   EXPECT_EQ(deleted, 0);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("1 new, 0 updated, 0 failed"), std::string::npos) << r.out << r.err;
