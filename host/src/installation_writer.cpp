@@ -3,13 +3,14 @@
 #include <Q6Host/settings_store.h>
 #include <Q6Host/surcharges.h>
 
+#include "whole_file.h"
+
 #include <Pevra/B_String.h>
 
 #include "currency_fields.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -26,11 +27,6 @@ std::string stored(const fs::path& p, const fs::path& home) {
   return p.generic_string();
 }
 
-void writeFile(const fs::path& file, const std::string& content) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw InstallationError("cannot write " + file.string());
-}
 
 }  // namespace
 
@@ -63,7 +59,7 @@ void saveInstallation(const Installation& inst, const fs::path& dir) {
     for (const auto& f : detail::kCurrencyFields) e[f.name] = utf8(c.*f.member);
     j["currencies"].push_back(e);
   }
-  writeFile(home / "host.json", j.dump(2) + "\n");
+  writeWholeFile(home / "host.json", j.dump(2) + "\n");
 }
 
 void writeInstallation(const fs::path& dir, const InstallOptions& options) {
@@ -77,7 +73,7 @@ void writeInstallation(const fs::path& dir, const InstallOptions& options) {
     saveInstallation(inst, inst.home);
     SettingsStore store(inst.settingsDatabase);
     if (options.kapaBookingMode >= 0)
-      writeFile(inst.home / "KAPA.INI",
+      writeWholeFile(inst.home / "KAPA.INI",
                 "[Norvik6Liefertermin]\r\nUebergebeLT=" + std::to_string(options.kapaBookingMode) + "\r\n");
   } catch (const fs::filesystem_error& e) {
     throw InstallationError(std::string("cannot write the installation: ") + e.what());

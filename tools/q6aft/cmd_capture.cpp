@@ -7,6 +7,7 @@
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
+#include <Q6Host/record_writes.h>
 
 #include <iostream>
 
@@ -18,18 +19,23 @@ bool hasEntry(const std::string& docnr, const std::string& kind) {
   return file.contains(docnr);
 }
 
+// New or updated as the capture itself wrote the entry: a look beforehand
+// can be out of date by the time the capture has its lock.
 Outcome captureOne(Session& s, const std::string& docnr, const std::string& kind) {
-  bool existed = hasEntry(docnr, kind);
   size_t notices = s.notices(), declines = s.declines();
+  q6host::RecordWrites before = q6host::recordWrites();
   {
     OpenDocument doc(docnr, kind);
     B_String nr = B_String::fromUtf8(docnr), art(kind.c_str());
     runOperation([&] { P_auftdateierfassen(nr, art); });
   }
+  q6host::RecordWrites after = q6host::recordWrites();
   // The capture reports its failures only as messages; a refused lock
   // question or a notice means the entry was not written.
-  if (s.notices() != notices || s.declines() != declines || !hasEntry(docnr, kind)) return Outcome::Failed;
-  return existed ? Outcome::Updated : Outcome::New;
+  if (s.notices() != notices || s.declines() != declines) return Outcome::Failed;
+  if (after.inserts != before.inserts) return Outcome::New;
+  if (after.updates != before.updates) return Outcome::Updated;
+  return Outcome::Failed;
 }
 
 namespace {
@@ -43,13 +49,16 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     s.open();
     if (!documentExists(docnr, kind))
       throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + documentPath(docnr, kind).string() + ")");
+    requireWritable(omFolder(), "capturing");
     Outcome o = captureOne(s, docnr, kind);
-    if (o == Outcome::Failed) throw UserError("document " + docnr + " was not captured into " + kind);
+    if (o == Outcome::Failed)
+      throw UserError("document " + docnr + " was not captured into " + kind + storageNote(omFolder()));
     std::cout << "captured " << docnr << " into " << kind << (o == Outcome::New ? " (new entry)" : " (entry updated)")
               << "\n";
     return;
   }
   s.open();
+  requireWritable(omFolder(), "capturing");
   std::vector<std::string> docs = documentsOfKind(kind);
   Progress bar(docs.size());
   size_t created = 0, updated = 0, failed = 0, done = 0;
@@ -75,13 +84,14 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     std::cout << "captured " << (created + updated) << " of " << docs.size() << " documents into " << kind << ": "
               << created << " new, " << updated << " updated, " << failed << " failed\n";
   }
-  if (failed) throw UserError(std::to_string(failed) + " documents were not captured");
+  if (failed) throw UserError(std::to_string(failed) + " documents were not captured" + storageNote(omFolder()));
 }
 
 void runDelete(Session& s, const std::string& docnrIn, const std::string& kindIn) {
   std::string docnr = checkDocNr(docnrIn), kind = checkKind(kindIn);
   s.open();
   if (!hasEntry(docnr, kind)) throw UserError("no entry " + docnr + " in the order management of kind " + kind);
+  requireWritable(omFolder(), "deleting");
   B_String nr = B_String::fromUtf8(docnr), art(kind.c_str());
   short status = 0;
   runOperation([&] { P_auftloeschen(nr, art, status); });
@@ -102,7 +112,7 @@ void addCaptureCommands(CLI::App& app, Session& s) {
   c->add_flag("--json", s.opt.json, "Summary of --all as JSON");
   c->footer(
       "Capturing again refreshes the entry; it never adds a second one.\n\n"
-      "Example:\n  q6aft capture 2024017 02\n  q6aft capture --all 02");
+      "Example:\n  q6aft capture 24000311 02\n  q6aft capture --all 02");
   c->callback([&s] {
     // "capture --all 02": the one positional is the kind.
     if (kind.empty()) std::swap(docnr, kind);
@@ -113,7 +123,7 @@ void addCaptureCommands(CLI::App& app, Session& s) {
   auto* d = app.add_subcommand("delete", "Remove a document's entry from the order management");
   d->add_option("DOCNR", ddocnr, "Document number")->required();
   d->add_option("KIND", dkind, "Document kind 01 to 06")->required();
-  d->footer("The document file itself stays.\n\nExample:\n  q6aft delete 2024017 02");
+  d->footer("The document file itself stays.\n\nExample:\n  q6aft delete 24000311 02");
   d->callback([&s] { runDelete(s, ddocnr, dkind); });
 }
 

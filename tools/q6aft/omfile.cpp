@@ -54,6 +54,8 @@ B_String omFileName(const std::string& kind) {
          B_String(".DTA ");
 }
 
+fs::path omFolder() { return fs::path(B_HostPath(omFileName("01"))).parent_path(); }
+
 bool omFileExists(const std::string& kind) {
   std::error_code ec;
   return fs::exists(B_HostPath(omFileName(kind)), ec);
@@ -65,7 +67,7 @@ OmFile::OmFile(const std::string& kind) : kind_(kind), name_(omFileName(kind)) {
   runOperation([&] { P_auftdateiopen(name_, posBlock_, open_, status, nr); });
   if (status != 0 || open_ != 1)
     throw UserError("cannot open the order management of kind " + kind + ": record-manager status " +
-                    std::to_string(status));
+                    std::to_string(status) + storageNote(omFolder()));
 }
 
 OmFile::~OmFile() {

@@ -7,6 +7,7 @@
 #include <Pevra/B_String.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 #include <string>
@@ -18,6 +19,8 @@ short omImageLength(const std::string& kind);
 // Area path 2 + "AUFTVE" + kind + ".DTA " as the module forms it.
 B_String omFileName(const std::string& kind);
 bool omFileExists(const std::string& kind);
+// The folder of the order-management files (area path 2).
+std::filesystem::path omFolder();
 
 class OmFile {
  public:
