@@ -1,5 +1,7 @@
 #include <Q6Host/document_builder.h>
 
+#include "whole_file.h"
+
 #include <Pevra/B_String.h>
 #include <recman/engine.h>
 
@@ -80,10 +82,7 @@ double getNumber(const uint8_t* p) {
 }
 
 std::string statusText(const char* what, const std::filesystem::path& file, recman::Status st) {
-  std::string text = std::string(what) + " " + file.string() + ": ";
-  if (st == recman::status::diskFull) text += "the disk is full (";
-  text += "record-manager status " + std::to_string(st);
-  return st == recman::status::diskFull ? text + ")" : text;
+  return recordManagerFailure(what, file, st);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <Q6Host/surcharges.h>
 #include <recman/engine.h>
 
+#include "whole_file.h"
+
 #include <stdexcept>
 
 namespace q6host {
@@ -42,7 +44,7 @@ void writeSurchargeFile(const std::filesystem::path& file, const std::vector<Sur
 
   recman::Engine engine;
   auto fail = [&](const std::string& what, recman::Status st) {
-    throw std::runtime_error(what + " " + file.string() + ": record-manager status " + std::to_string(st));
+    throw std::runtime_error(recordManagerFailure(what, file, st));
   };
   if (recman::Status st = engine.create(file.string(), spec, true)) fail("cannot create", st);
   recman::PositionBlock block;
@@ -63,7 +65,7 @@ void writeSurchargeFile(const std::filesystem::path& file, const std::vector<Sur
     std::u16string none;
     if (recman::Status st = engine.call(2, block, &satz, length, none, 0)) {
       engine.close(block);
-      fail("cannot write surcharge " + r.key + " into", st);
+      fail("surcharge " + r.key + " not written into", st);
     }
   }
   engine.close(block);
