@@ -17,7 +17,8 @@ using detail::layout;
 
 // One entry per record, each one block:
 //   layout<STRUCT>("STRUCT", "TAG of 12   ", {Q6_FIELD(STRUCT, member), ...}),
-// STRUCT starts with `FixedText<12> satzart` (added by layout<>); a member is a
+// STRUCT starts with its 12-character tag (`FixedText<12> satzart` where the
+// struct names it; the table's field "satzart" is added by layout<>); a member is a
 // FixedText<N>, an LE<int16_t|int32_t|float|double> or an array of one of
 // them (addressed as name(i)); Q6_NUMBERED(STRUCT, member) names an array's
 // elements name1..nameN instead. Members left out (fillers) stay reachable as

@@ -72,10 +72,12 @@ class GeneratedLayout {
 template <class S, size_t N>
 GeneratedLayout layout(const char* type, const char (&tag)[N], std::initializer_list<FieldLayout> fields) {
   static_assert(N == 13, "a tag has 12 characters, blank-padded");
-  static_assert(std::is_same_v<decltype(S::satzart), FixedText<12>> && offsetof(S, satzart) == 0,
-                "a document record starts with its 12-character tag `satzart`");
-  static_assert(sizeof(S) % 2 == 0 && sizeof(S) <= 65534);
-  RecordLayout l{type, tag, static_cast<int>(sizeof(S)), {field<S, decltype(S::satzart), 0>("satzart")}};
+  static_assert(sizeof(S) >= 24 && sizeof(S) % 2 == 0 && sizeof(S) <= 65534);
+  // Every document record starts with its tag; a struct that names it calls it `satzart`.
+  if constexpr (requires { &S::satzart; })
+    static_assert(std::is_same_v<decltype(S::satzart), FixedText<12>> && offsetof(S, satzart) == 0,
+                  "a document record starts with its 12-character tag `satzart`");
+  RecordLayout l{type, tag, static_cast<int>(sizeof(S)), {{"satzart", 0, 12}}};
   l.fields.insert(l.fields.end(), fields);
   return GeneratedLayout(std::move(l));
 }
