@@ -178,7 +178,8 @@ void addDocCommands(CLI::App& app, Session& s) {
   imp->footer(
       "A description names the document and its records:\n"
       "  {\"belegnr\": \"24000311\", \"kind\": \"02\",\n"
-      "   \"records\": [{\"type\": \"adresse1\", \"fields\": {\"zeile(3)\": \"Müller Holzbau GmbH\"}}]}\n\n"
+      "   \"records\": [{\"type\": \"adresse1\", \"fields\": {\"zeile(3)\": \"Müller Holzbau GmbH\"}}]}\n"
+      "A value that does not fit its field is refused; a text longer than its field is cut, with a warning.\n\n"
       "Example:\n  q6aft doc import tools/q6aft/demo/documents/24000311.json");
   imp->callback([&s] { runImport(s, files); });
 
