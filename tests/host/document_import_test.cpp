@@ -215,6 +215,31 @@ TEST(DocumentImport, AKilledBuildLeavesTheOldDocumentOrNoneAndItsLeftoversGoNext
   EXPECT_EQ(q6host::removeAbandonedDocuments(folder), 0u);
 }
 
+// A writer of the old document killed with records still in its log beside
+// the file: the log belongs to the old document and must not be replayed
+// onto the new one renamed in under the name.
+TEST(DocumentImport, TheLogOfAKilledWriterOfTheOldDocumentStaysWithIt) {
+  TempInstallation inst;
+  const fs::path file = inst.dir / "AUF" / "5.AUF";
+  q6host::buildDocument(file, manyRecords("alt", 2));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto doc = DocumentFile::open(file);
+    doc.putJson(manyRecords("log", 30));
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
+
+  q6host::buildDocument(file, manyRecords("neu", 3));
+  auto records = DocumentFile::open(file).records();
+  ASSERT_EQ(records.size(), 3u);
+  for (const auto& r : records) EXPECT_EQ(B_String(r.text("@12:20")).rTrim().utf8(), "neu");
+}
+
 TEST(DocumentImport, ABuildRenamesItsDocumentIntoPlaceAndLeavesNothingElse) {
   TempInstallation inst;
   const fs::path folder = inst.dir / "AUF";
