@@ -5,7 +5,9 @@
 
 #include "layout_fields.h"
 
+#include <Q6Aft/records/calculation.h>
 #include <Q6Aft/records/clerk.h>
+#include <Q6Aft/records/currency.h>
 #include <Q6Aft/records/discount.h>
 #include <Q6Aft/records/document.h>
 #include <Q6Aft/records/user_settings.h>
@@ -21,8 +23,9 @@ using detail::layout;
 // struct names it; the table's field "satzart" is added by layout<>); a member is a
 // FixedText<N>, an LE<int16_t|int32_t|float|double> or an array of one of
 // them (addressed as name(i)); Q6_NUMBERED(STRUCT, member) names an array's
-// elements name1..nameN instead. Members left out (fillers) stay reachable as
-// "@offset:width".
+// elements name1..nameN instead; Q6_EACH(STRUCT, array, member, "name") is
+// `member` of each element of an array of structs. Members left out (fillers)
+// stay reachable as "@offset:width".
 std::vector<RecordLayout> makeLayouts() {
   return detail::layouts({
       layout<adresse1>("adresse1", "ADRESSE1    ",
@@ -67,6 +70,25 @@ std::vector<RecordLayout> makeLayouts() {
            Q6_FIELD(abschlagbildschirm, endwert5),         Q6_FIELD(abschlagbildschirm, endzahl),
            Q6_FIELD(abschlagbildschirm, endwert6)}),
       layout<fibu>("fibu", "FIBU        ", {Q6_FIELD(fibu, konto)}),
+      // The surcharge table of the calculation: 24 fixed entries, 99 free ones.
+      layout<kalkulation>("kalkulation", "KALKULATION ",
+                          {Q6_EACH(kalkulation, festzuschlag, zuschlagtext, "festzuschlagtext"),
+                           Q6_EACH(kalkulation, festzuschlag, zuschlagwert1, "festzuschlagwert1"),
+                           Q6_EACH(kalkulation, freizuschlag, zuschlagtext, "freizuschlagtext"),
+                           Q6_EACH(kalkulation, freizuschlag, zuschlagwert1, "freizuschlagwert1"),
+                           Q6_EACH(kalkulation, freizuschlag, zuschlagwert2, "freizuschlagwert2")}),
+      // The document's currencies: (n) names currency n.
+      layout<waehrungimbeleg>("waehrungimbeleg", "WAEHRUNG    ",
+                              {Q6_FIELD(waehrungimbeleg, kennzeichen),
+                               Q6_EACH(waehrungimbeleg, waehrung, schluessel, "schluessel"),
+                               Q6_EACH(waehrungimbeleg, waehrung, schluessel2, "schluessel2"),
+                               Q6_EACH(waehrungimbeleg, waehrung, text30, "text30"),
+                               Q6_EACH(waehrungimbeleg, waehrung, text15, "text15"),
+                               Q6_EACH(waehrungimbeleg, waehrung, nachkommastellen, "nachkommastellen"),
+                               Q6_EACH(waehrungimbeleg, waehrung, merkmal, "merkmal"),
+                               Q6_EACH(waehrungimbeleg, waehrung, zeichen1, "zeichen1"),
+                               Q6_EACH(waehrungimbeleg, waehrung, zeichen2, "zeichen2"),
+                               Q6_EACH(waehrungimbeleg, waehrung, text34, "text34")}),
   });
 }
 

@@ -1,8 +1,11 @@
 #include <Q6Host/collating.h>
 #include <Q6Host/installation.h>
 #include <Q6Host/settings_store.h>
+#include <Q6Host/surcharges.h>
 
 #include <Pevra/B_String.h>
+
+#include "currency_fields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,6 +57,12 @@ void saveInstallation(const Installation& inst, const fs::path& dir) {
   }
   j["vat"] = ordered_json::array();
   for (const auto& v : inst.vat) j["vat"].push_back({{"code", utf8(v.code)}, {"rate", utf8(v.rate)}, {"text", utf8(v.text)}});
+  j["currencies"] = ordered_json::array();
+  for (const auto& c : inst.currencies) {
+    ordered_json e;
+    for (const auto& f : detail::kCurrencyFields) e[f.name] = utf8(c.*f.member);
+    j["currencies"].push_back(e);
+  }
   writeFile(home / "host.json", j.dump(2) + "\n");
 }
 
@@ -64,6 +73,7 @@ void writeInstallation(const fs::path& dir, const InstallOptions& options) {
     for (const auto& a : inst.areas) fs::create_directories(a);
     fs::create_directories(inst.areas[0] / "AUF");
     writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
+    writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges());
     saveInstallation(inst, inst.home);
     SettingsStore store(inst.settingsDatabase);
     if (options.kapaBookingMode >= 0)

@@ -56,6 +56,30 @@ constexpr FieldLayout field(const char* name, bool numbered = false) {
   return {name, static_cast<int>(Offset / 2), Shape::width, Shape::kind, Shape::count, Shape::width, numbered};
 }
 
+// A member of an element of an array of structs, flattened where it is an
+// array of texts itself (a field has one dimension: FixedText<W>[K] is one
+// text of W*K characters).
+template <class M>
+struct FlatShape : MemberKind<M> {};
+template <int W, size_t K>
+struct FlatShape<FixedText<W>[K]> {
+  static constexpr FieldKind kind = FieldKind::Text;
+  static constexpr int width = W * static_cast<int>(K);
+};
+
+// One field over an array of structs: MEMBER of each element, (i) naming the
+// i-th element's.
+template <class S, class A, size_t ArrayOffset, class M, size_t MemberOffset>
+constexpr FieldLayout eachField(const char* name) {
+  static_assert(std::is_standard_layout_v<S> && std::rank_v<A> == 1);
+  using E = std::remove_extent_t<A>;
+  static_assert((ArrayOffset + MemberOffset) % 2 == 0 && sizeof(E) % 2 == 0, "a field starts at a whole character");
+  using Shape = FlatShape<std::remove_cv_t<M>>;
+  static_assert(sizeof(M) == static_cast<size_t>(2 * Shape::width));
+  return {name,        static_cast<int>((ArrayOffset + MemberOffset) / 2), Shape::width, Shape::kind,
+          static_cast<int>(std::extent_v<A>), static_cast<int>(sizeof(E) / 2), false};
+}
+
 // A layout entry; made only by layout<>(), so every entry of the table comes
 // from a struct.
 class GeneratedLayout {
@@ -96,3 +120,8 @@ inline std::vector<RecordLayout> layouts(std::initializer_list<GeneratedLayout> 
 // An array member whose elements are named MEMBER1..MEMBERn.
 #define Q6_NUMBERED(STRUCT, MEMBER) \
   ::q6host::detail::field<STRUCT, decltype(STRUCT::MEMBER), offsetof(STRUCT, MEMBER)>(#MEMBER, true)
+// MEMBER of each element of the array of structs ARRAY, as the field NAME.
+#define Q6_EACH(STRUCT, ARRAY, MEMBER, NAME)                                                                    \
+  ::q6host::detail::eachField<STRUCT, decltype(STRUCT::ARRAY), offsetof(STRUCT, ARRAY),                        \
+                              decltype(std::remove_extent_t<decltype(STRUCT::ARRAY)>::MEMBER),                 \
+                              offsetof(std::remove_extent_t<decltype(STRUCT::ARRAY)>, MEMBER)>(NAME)

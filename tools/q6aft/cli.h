@@ -81,5 +81,8 @@ void addDocCommands(CLI::App& app, Session& s);
 void addCaptureCommands(CLI::App& app, Session& s);
 void addListCommand(CLI::App& app, Session& s);
 void addAreaCommand(CLI::App& app, Session& s);
+void addAdoptCommands(CLI::App& app, Session& s);
+void addDunningCommands(CLI::App& app, Session& s);
+void addSettingsCommands(CLI::App& app, Session& s);
 
 }  // namespace q6cli

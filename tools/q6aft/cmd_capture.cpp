@@ -1,45 +1,16 @@
 // capture and delete: a document into (or out of) the order management.
+#include "capture.h"
 #include "cli.h"
 #include "documents.h"
 #include "omfile.h"
+#include "progress.h"
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
 
 #include <iostream>
-#include <unistd.h>
 
 namespace q6cli {
-namespace {
-
-enum class Outcome { New, Updated, Failed };
-
-// Holds the document open on position block 5 for the length of a capture,
-// as the host does for the module.
-class OpenDocument {
- public:
-  OpenDocument(const std::string& docnr, const std::string& kind)
-      : block_(Q_Global::GetActive()->GetPosBlockS().gA(1, 5)) {
-    B_String name = documentFileName(docnr, kind);
-    block_ = B_String(u' ', 128);
-    short status = 0, len = 0;
-    P_btrvfar(0, status, block_, 0, 0, len, name, 0, true);
-    if (status != 0)
-      throw UserError("cannot open document " + docnr + " (" + B_HostPath(name) + "): record-manager status " +
-                      std::to_string(status));
-  }
-  ~OpenDocument() {
-    short status = 0, len = 0;
-    B_String none;
-    P_btrvfar(1, status, block_, 0, 0, len, none, 0, true);
-    block_ = B_String(u' ', 128);
-  }
-  OpenDocument(const OpenDocument&) = delete;
-  OpenDocument& operator=(const OpenDocument&) = delete;
-
- private:
-  B_String& block_;
-};
 
 bool hasEntry(const std::string& docnr, const std::string& kind) {
   if (!omFileExists(kind)) return false;
@@ -61,12 +32,7 @@ Outcome captureOne(Session& s, const std::string& docnr, const std::string& kind
   return existed ? Outcome::Updated : Outcome::New;
 }
 
-void progress(size_t done, size_t total, const std::string& docnr) {
-  constexpr size_t width = 30;
-  size_t filled = total ? done * width / total : width;
-  std::cerr << "\r[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] " << done << "/" << total
-            << " " << padRight(docnr, 8) << std::flush;
-}
+namespace {
 
 void runCapture(Session& s, const std::string& docnrIn, const std::string& kindIn, bool all) {
   std::string kind = checkKind(kindIn);
@@ -85,26 +51,23 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
   }
   s.open();
   std::vector<std::string> docs = documentsOfKind(kind);
-  bool bar = isatty(STDERR_FILENO) && !docs.empty();
+  Progress bar(docs.size());
   size_t created = 0, updated = 0, failed = 0, done = 0;
   std::vector<std::string> failures;
   for (const auto& d : docs) {
-    if (bar) progress(done, docs.size(), d);
+    bar.show(done, d);
     Outcome o = Outcome::Failed;
     try {
       o = captureOne(s, d, kind);
     } catch (const UserError& e) {
-      if (bar) std::cerr << "\r\033[K";
+      bar.clear();
       std::cerr << "q6aft: " << d << ": " << e.what() << "\n";
     }
     (o == Outcome::New ? created : o == Outcome::Updated ? updated : failed)++;
     if (o == Outcome::Failed) failures.push_back(d);
     ++done;
   }
-  if (bar) {
-    progress(done, docs.size(), "");
-    std::cerr << "\n";
-  }
+  bar.finish();
   if (s.opt.json) {
     printJson({{"kind", kind}, {"documents", docs.size()}, {"new", created}, {"updated", updated},
                {"failed", failures}});

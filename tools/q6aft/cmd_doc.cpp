@@ -158,7 +158,7 @@ void runShow(Session& s, const std::string& docnrIn, const std::string& kindIn) 
     for (const auto& [name, value] : r["fields"].items()) w = std::max(w, displayWidth(name));
     for (const auto& [name, value] : r["fields"].items()) {
       std::string text = fieldText(value);
-      if (text.find_first_not_of(' ') == std::string::npos) continue;  // blank fields say nothing
+      if (text.find_first_not_of(std::string(" \0", 2)) == std::string::npos) continue;  // blank or never set
       std::cout << "  " << padRight(name, w) << "  " << text << "\n";
     }
   }

@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
   addListCommand(app, session);
   addAreaCommand(app, session);
   addNumberCommands(app, session);
+  addAdoptCommands(app, session);
+  addDunningCommands(app, session);
+  addSettingsCommands(app, session);
 
   try {
     app.parse(argc, argv);

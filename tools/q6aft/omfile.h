@@ -30,6 +30,8 @@ class OmFile {
   void walk(short key, const std::function<void(const std::vector<uint8_t>&)>& row);
   // Whether the file has an entry for `docnr`.
   bool contains(const std::string& docnr);
+  // The entry's record image; empty when there is none.
+  std::vector<uint8_t> get(const std::string& docnr);
 
  private:
   std::string kind_;
