@@ -106,6 +106,8 @@ TEST(DocumentImport, DescriptionsThatDoNotFitAreRefusedBeforeAnythingIsWritten) 
       {R"J({"records": [{"type": "fibu", "fields": {"@2147483647:1": "x"}}]})J", "FIBU: field @2147483647:1 does not fit"},
       {R"J({"records": [{"type": "bearbeiter", "fields": {"zahl1": 70000}}]})J", "BEARBEITER: zahl1 takes a whole number"},
       {R"J({"records": [{"type": "bearbeiter", "fields": {"zahl2": 1.5}}]})J", "zahl2 takes a whole number"},
+      {R"J({"records": [{"type": "kalkulation", "fields": {"freizuschlagwert1(5)": 1e39}}]})J",
+       "KALKULATION: freizuschlagwert1(5) takes a number of at most 3.4028234663852886e+38 in size, not 1e+39"},
       {R"J({"records": [{"tag": "PD0001", "length": 1e300}]})J", "PD0001: \"length\" must be an even number of bytes from 24 to 65534, not 1e+300"},
       {R"J({"records": [{"tag": "PD0001", "length": 4294967336}]})J", "not 4294967336"},
       {R"J({"records": [{"tag": "PD0001", "length": 70000}]})J", "not 70000"},
