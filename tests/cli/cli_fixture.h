@@ -1,5 +1,5 @@
-// The fixtures of the end-to-end tests: q6aft run in a fresh folder, with or
-// without an installation made by q6aft init.
+// The q6aft tests' fixtures: the real binary run in a fresh folder, and an
+// installation made there by `q6aft init`.
 #pragma once
 
 #include "run_tool.h"
@@ -16,6 +16,10 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
+
+namespace cli_fixture {
 
 namespace fs = std::filesystem;
 
@@ -147,3 +151,4 @@ class HeldOrder {
   short status_ = 0;
   bool released_ = false;
 };
+}  // namespace cli_fixture

@@ -1,6 +1,6 @@
 // q6aft driven as a user drives it: the real binary in a fresh folder.
-#include "run_tool.h"
 #include "cli_fixture.h"
+#include "run_tool.h"
 
 #include <Pevra/Pevra.h>
 #include <Q6Aft/frame/host.h>
@@ -18,6 +18,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace cli_fixture;
 
 TEST_F(Installed, CapturedOrdersListInGermanOrderByName) {
   for (auto [nr, name] : std::vector<std::pair<std::string, std::string>>{

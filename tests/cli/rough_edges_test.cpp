@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace cli_fixture;
+
 TEST_F(Cli, RoundRefusesWhatItCannotShow) {
   struct {
     const char* value;
