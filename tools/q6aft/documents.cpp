@@ -71,7 +71,7 @@ OpenDocument::OpenDocument(const std::string& docnr, const std::string& kind)
   P_btrvfar(0, status, block_, 0, 0, len, name, 0, true);
   if (status != 0)
     throw UserError("cannot open document " + docnr + " (" + B_HostPath(name) + "): record-manager status " +
-                    std::to_string(status) + storageNote(documentFolder()));
+                    std::to_string(status));
 }
 
 OpenDocument::~OpenDocument() {
