@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   addListCommand(app, session);
   addAreaCommand(app, session);
   addNumberCommands(app, session);
+  addDeliveryCommands(app, session);
 
   try {
     app.parse(argc, argv);
