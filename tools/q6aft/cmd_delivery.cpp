@@ -105,7 +105,19 @@ void runBook(Session& s) {
   s.open();
   short frei = 0, mode = 0;
   runOperation([&] { mode = F_auftrlt_kapaini(frei); });
-  DeliveryFile before = readDeliveryFile();
+  auto free = readDeliveryFileIfFree();
+  if (!free && mode <= 0) {
+    std::cout << "booking mode " << mode << " (KAPA.INI, section Norvik6Liefertermin, key UebergebeLT): no run\n";
+    return;
+  }
+  if (!free) {
+    // The run tries, as it would at any workstation, and gives up.
+    runOperation([&] { P_auftrlt_lieferterminauskapabuchen(frei); });
+    closeBlock5();
+    throw UserError("the delivery-date file " + deliveryFilePath().string() +
+                    " is held by another booking run: nothing booked; try again when it has finished");
+  }
+  DeliveryFile before = *free;
   if (!before.exists) {
     std::cout << "no delivery-date file (" << deliveryFilePath().string() << "): nothing to book\n";
     return;

@@ -30,6 +30,12 @@ bool digits(const std::string& s, size_t n) {
 std::filesystem::path deliveryFilePath() { return B_HostPath(fileName()); }
 
 DeliveryFile readDeliveryFile() {
+  auto d = readDeliveryFileIfFree();
+  if (!d) inUse();
+  return *d;
+}
+
+std::optional<DeliveryFile> readDeliveryFileIfFree() {
   DeliveryFile d;
   if (B_dpath(fileName()).len() == 0) return d;
   d.exists = true;
@@ -37,7 +43,7 @@ DeliveryFile readDeliveryFile() {
   try {
     B_open("BINARY |ACCESS |READ", nr, fileName(), -1, false);
   } catch (const B_RuntimeError& e) {
-    if (e.number() == B_Errors::PermissionDenied) inUse();
+    if (e.number() == B_Errors::PermissionDenied) return std::nullopt;
     throw UserError("cannot read " + deliveryFilePath().string() + ": " + B_ErrorText(e.number()));
   }
   long length = B_lof(nr);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct DeliveryFile {
 std::filesystem::path deliveryFilePath();
 // Reads the whole file; a UserError when a booking run holds it.
 DeliveryFile readDeliveryFile();
+// The same, or nothing when a booking run holds the file.
+std::optional<DeliveryFile> readDeliveryFileIfFree();
 // Appends the records under the file's exclusive lock, creating the file
 // with `version` as its header when it is new or empty.
 void appendDeliveryRecords(const std::vector<auftrlt>& records, int32_t version = 1);
