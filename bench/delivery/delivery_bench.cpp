@@ -89,6 +89,16 @@ struct World {
       out.write(reinterpret_cast<const char*>(&s), sizeof s);
     }
   }
+  // The run's document change: close what block 5 holds, open the next alone.
+  void nextDocument(int record) {
+    B_String& block5 = context.GetPosBlockS().gA(1, 5);
+    short st = 0, len = 0;
+    B_String none;
+    P_btrvfar(1, st, block5, 0, 0, len, none, 0, true);
+    B_String doc = docName(order(record));
+    P_btrvfar(0, st, block5, 0, 0, len, doc, -4, true);
+    benchmark::DoNotOptimize(st);
+  }
   void closeBlock5() {
     short status = 0, length = 0;
     B_String none;
@@ -154,10 +164,8 @@ void BM_RecordManagerCalls(benchmark::State& state) {
   B_String om = w.omFile(), none;
   double total = timed(state, [&] {
     for (int r = 0; r < kRecords; ++r) {
+      w.nextDocument(r);
       short st = 0, len = 0;
-      P_btrvfar(1, st, block5, 0, 0, len, none, 0, true);
-      B_String doc = w.docName(w.order(r));
-      P_btrvfar(0, st, block5, 0, 0, len, doc, -4, true);
       B_String tag(u"TERMINE     ");
       len = sizeof t;
       P_btrvfar(5, st, block5, ta.lo(), ta.hi(), len, tag, 0, true);
@@ -185,16 +193,8 @@ void BM_RecordManagerCalls(benchmark::State& state) {
 // Only the document opens of the run: close the last, open the next.
 void BM_OpenDocuments(benchmark::State& state) {
   World& w = world();
-  B_String& block5 = w.context.GetPosBlockS().gA(1, 5);
-  B_String none;
   double total = timed(state, [&] {
-    for (int r = 0; r < kRecords; ++r) {
-      short st = 0, len = 0;
-      P_btrvfar(1, st, block5, 0, 0, len, none, 0, true);
-      B_String doc = w.docName(w.order(r));
-      P_btrvfar(0, st, block5, 0, 0, len, doc, -4, true);
-      benchmark::DoNotOptimize(st);
-    }
+    for (int r = 0; r < kRecords; ++r) w.nextDocument(r);
   });
   w.closeBlock5();
   perRecord(state, total);

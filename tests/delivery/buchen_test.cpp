@@ -134,6 +134,27 @@ TEST_F(RunPrintedOriginal, ModeOneBooksOnlyWhatIsNotPrintedAsOriginal) {
   EXPECT_EQ(waiting(), std::vector<std::u16string>{u"FEHLT   "});  // the printed one is gone
 }
 
+TEST_F(RunPrintedOriginal, TheOriginalPrintTestReadsTheDocumentOnBlock5) {
+  B_Array<auftrlt, B_ArrayChecked> unread;
+  EXPECT_EQ(F_auftrlt_istnichtoriginalgedruckt(unread), 0);  // nothing open: taken as printed
+  struct Case {
+    const char* order;
+    short expected;
+  } cases[] = {{"A1", -1}, {"GEDRUCKT", 0}};
+  for (const auto& c : cases) {
+    B_String name = B_String::fromUtf8(docFile(c.order).string() + " ");
+    short status = -1, length = 0;
+    P_btrvfar(0, status, block(5), 0, 0, length, name, 0, true);
+    EXPECT_EQ(F_auftrlt_istnichtoriginalgedruckt(unread), c.expected) << c.order;
+    closeBlock5();
+  }
+  q6host::DocumentFile::open(docFile("A1")).remove("BEARBEITER");
+  B_String name = B_String::fromUtf8(docFile("A1").string() + " ");
+  short status = -1, length = 0;
+  P_btrvfar(0, status, block(5), 0, 0, length, name, 0, true);
+  EXPECT_EQ(F_auftrlt_istnichtoriginalgedruckt(unread), 0);  // no clerk record: taken as printed
+}
+
 class RunMode : public RunPrintedOriginal {
  protected:
   RunMode() : RunPrintedOriginal(3) {}
