@@ -109,6 +109,20 @@ TEST_F(Run, ASecondRunWhileTheFirstHoldsTheFileBooksNothing) {
   EXPECT_EQ(inDocument("A1"), kLeer);
 }
 
+// The run counts records in 16 bits; what lies beyond waits, it is not lost.
+TEST_F(Run, RecordsBeyondTheCountWaitForTheNextRun) {
+  std::vector<auftrlt> many(32767 + 3, fuer(u"FEHLT"));
+  many[32767] = fuer(u"A1");
+  many.back() = fuer(u"A2");
+  writeDates(many);
+  book();
+  auto d = readDates(datFile());
+  ASSERT_TRUE(d);
+  ASSERT_EQ(d->saetze.size(), many.size());
+  EXPECT_EQ(nrOf(d->saetze.back()), u"A2      ");
+  EXPECT_EQ(inDocument("A2"), kLeer);
+}
+
 TEST_F(Run, KeepsTheCallersErrorLineCode) {
   writeDates({fuer(u"A1"), fuer(u"FEHLT")});
   Q_Global::GetActive()->GetFehlerZeileL() = 4711;
