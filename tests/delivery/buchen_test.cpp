@@ -208,6 +208,24 @@ TEST_F(RunMode, NoModeNoRun) {
   EXPECT_EQ(F_auftrlt_kapaini(frei), 0);
 }
 
+// The folder of KAPA.INI is general-settings record 23, trimmed, with the
+// name appended as it stands; without the record there is no run.
+TEST_F(RunMode, KapaIniLiesInTheFolderOfRecord23) {
+  fs::path elsewhere = inst_.dir / "kapa";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "KAPA.INI") << "[Norvik6Liefertermin]\nUebergebeLT=2\n";
+  auto installation = q6host::loadInstallation(inst_.dir);
+  installation.generalSettings[23] = u"   " + q6host::areaPathText(elsewhere) + u"   ";
+  q6host::saveInstallation(installation, inst_.dir);
+  inst_.activate();
+  short frei = 0;
+  EXPECT_EQ(F_auftrlt_kapaini(frei), 2);
+  installation.generalSettings.erase(23);
+  q6host::saveInstallation(installation, inst_.dir);
+  inst_.activate();
+  EXPECT_EQ(F_auftrlt_kapaini(frei), 0);
+}
+
 TEST_F(RunMode, TheModeIsTakenModulo65536) {
   struct Case {
     const char* value;
