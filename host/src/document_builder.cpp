@@ -80,7 +80,10 @@ double getNumber(const uint8_t* p) {
 }
 
 std::string statusText(const char* what, const std::filesystem::path& file, recman::Status st) {
-  return std::string(what) + " " + file.string() + ": record-manager status " + std::to_string(st);
+  std::string text = std::string(what) + " " + file.string() + ": ";
+  if (st == recman::status::diskFull) text += "the disk is full (";
+  text += "record-manager status " + std::to_string(st);
+  return st == recman::status::diskFull ? text + ")" : text;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace {
 constexpr FieldKind T = FieldKind::Text;
 constexpr FieldKind I16 = FieldKind::Int16;
 constexpr FieldKind D = FieldKind::Double;
+constexpr FieldKind F = FieldKind::Float;
 
 const FieldLayout kTag{"satzart", 0, 12};
 
@@ -84,6 +85,28 @@ std::vector<RecordLayout> makeLayouts() {
         {"endzahl", 1738, 1, I16},
         {"endwert6", 1739, 4, D}}},
       {"fibu", "FIBU        ", 200, {kTag, {"konto", 12, 15, T, 2}}},
+      // The surcharge table of the calculation: 24 fixed entries of 27
+      // characters, 99 free ones of 29.
+      {"kalkulation", "KALKULATION ", 7390,
+       {kTag,
+        {"festzuschlagtext", 12, 25, T, 24, 27},
+        {"festzuschlagwert1", 37, 2, F, 24, 27},
+        {"freizuschlagtext", 660, 25, T, 99, 29},
+        {"freizuschlagwert1", 685, 2, F, 99, 29},
+        {"freizuschlagwert2", 687, 2, F, 99, 29}}},
+      // The document's currencies: (n) names currency n, 100 characters each.
+      {"waehrungimbeleg", "WAEHRUNG    ", 632,
+       {kTag,
+        {"kennzeichen", 12, 1, T, 4},
+        {"schluessel", 16, 6, T, 3, 100},
+        {"schluessel2", 22, 6, T, 3, 100},
+        {"text30", 28, 30, T, 3, 100},
+        {"text15", 58, 15, T, 3, 100},
+        {"nachkommastellen", 73, 1, T, 3, 100},
+        {"merkmal", 74, 5, T, 3, 100},
+        {"zeichen1", 79, 1, T, 3, 100},
+        {"zeichen2", 80, 2, T, 3, 100},
+        {"text34", 82, 34, T, 3, 100}}},
   };
 }
 

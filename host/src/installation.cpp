@@ -1,6 +1,7 @@
 #include <Q6Aft/frame/host.h>
 #include <Q6Host/installation.h>
 
+#include "currency_fields.h"
 #include "host_state.h"
 
 #include <nlohmann/json.hpp>
@@ -132,6 +133,22 @@ Installation loadInstallation(const fs::path& dir) {
                    u16(requireString(v.value("text", json("")), file, "vat text"))};
       rate.code = B_String(rate.code).trim().str();
       inst.vat.push_back(std::move(rate));
+    }
+
+    const json currencies = j.value("currencies", json::array());
+    if (!currencies.is_array()) broken(file, "\"currencies\" must list the currency table");
+    for (const auto& c : currencies) {
+      if (!c.is_object() || !c.contains("schluessel")) broken(file, "every currency needs a \"schluessel\"");
+      Currency currency;
+      for (const auto& f : detail::kCurrencyFields) {
+        std::u16string text = u16(requireString(c.value(f.name, json("")), file, std::string("currency ") + f.name));
+        if (static_cast<int>(text.size()) > f.width)
+          broken(file, std::string("currency ") + f.name + " \"" + B_String(text).utf8() + "\" is longer than " +
+                           std::to_string(f.width) + " characters");
+        currency.*f.member = std::move(text);
+      }
+      if (B_String(currency.schluessel).trim().len() == 0) broken(file, "a currency has a blank \"schluessel\"");
+      inst.currencies.push_back(std::move(currency));
     }
   } catch (const json::exception& e) {
     broken(file, e.what());

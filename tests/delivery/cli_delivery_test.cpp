@@ -87,7 +87,7 @@ TEST_F(DeliveryCli, WithoutABookingModeNothingRuns) {
 TEST_F(DeliveryCli, ASecondRunGivesUpAfterSixAttempts) {
   ASSERT_EQ(q6(home_, {"delivery-dates", "add", "24000311", "2024", "0612", "24"}).exitCode, 0);
   const std::string before = readBytes(dat());
-  HolderProcess holder({DELIVERY_HOLDER, "dates", dat().string()});
+  capture_test::Holder holder(DELIVERY_HOLDER, "dates", dat().string());
   ASSERT_EQ(holder.readLine(), "held");
   fs::path log = home_ / "fileops.log";
   ToolResult r = q6(home_, {"book"},

@@ -2,7 +2,7 @@
 // user drives it.
 #pragma once
 
-#include "holder_process.h"
+#include "lock_holder.h"
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +80,8 @@ inline std::vector<std::string> waiting(const fs::path& home) {
   return out;
 }
 
-inline HolderProcess holdDocument(const fs::path& home, const std::string& nr) {
-  return HolderProcess({DELIVERY_HOLDER, "document", (home / "AUF" / (nr + ".AUF")).string()});
+inline capture_test::Holder holdDocument(const fs::path& home, const std::string& nr) {
+  return capture_test::Holder(DELIVERY_HOLDER, "document", (home / "AUF" / (nr + ".AUF")).string());
 }
 
 }  // namespace delivery_cli

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "capture_documents.h"
-#include "holder_process.h"
+#include "lock_holder.h"
 #include "host_installation.h"
 #include "om_access.h"
 
@@ -167,10 +167,10 @@ class DeliveryFixture : public ::testing::Test {
     closeBlock5();
   }
 
-  HolderProcess holdDocument(const std::string& nr) {
-    return HolderProcess({DELIVERY_HOLDER, "document", docFile(nr).string()});
+  capture_test::Holder holdDocument(const std::string& nr) {
+    return capture_test::Holder(DELIVERY_HOLDER, "document", docFile(nr).string());
   }
-  HolderProcess holdDates() { return HolderProcess({DELIVERY_HOLDER, "dates", datFile().string()}); }
+  capture_test::Holder holdDates() { return capture_test::Holder(DELIVERY_HOLDER, "dates", datFile().string()); }
 
   TempInstallation inst_;
 };

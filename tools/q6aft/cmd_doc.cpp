@@ -54,7 +54,7 @@ void writeDocument(const Checked& c) {
   try {
     q6host::buildDocument(target, c.text);
   } catch (const std::exception& e) {
-    throw UserError("cannot write " + target.string() + ": " + e.what());
+    throw UserError(e.what());  // the builder names the file and the reason
   }
 }
 
@@ -89,8 +89,16 @@ void runImport(Session& s, const std::vector<std::string>& files) {
   }
 }
 
+q6host::DocumentFile openDocument(const std::string& docnr, const std::string& kind) {
+  try {
+    return q6host::DocumentFile::open(documentPath(docnr, kind));
+  } catch (const std::exception& e) {
+    throw UserError(e.what() + storageNote(documentFolder()));
+  }
+}
+
 ordered exported(const std::string& docnr, const std::string& kind) {
-  auto doc = q6host::DocumentFile::open(documentPath(docnr, kind));
+  auto doc = openDocument(docnr, kind);
   ordered body = ordered::parse(doc.toJson());
   ordered j;
   j["belegnr"] = docnr;
@@ -135,7 +143,7 @@ void runShow(Session& s, const std::string& docnrIn, const std::string& kindIn) 
     for (const auto& [name, value] : r["fields"].items()) w = std::max(w, displayWidth(name));
     for (const auto& [name, value] : r["fields"].items()) {
       std::string text = fieldText(value);
-      if (text.find_first_not_of(' ') == std::string::npos) continue;  // blank fields say nothing
+      if (text.find_first_not_of(std::string(" \0", 2)) == std::string::npos) continue;  // blank or never set
       std::cout << "  " << padRight(name, w) << "  " << text << "\n";
     }
   }

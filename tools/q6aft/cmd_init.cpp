@@ -16,7 +16,7 @@ void runInit(Session& s, const std::string& dirText, bool demo, int bookingMode)
     options.kapaBookingMode = bookingMode;
     q6host::writeInstallation(dir, options);
   } catch (const q6host::InstallationError& e) {
-    throw UserError(std::string("cannot write the installation: ") + e.what());
+    throw UserError(e.what());  // it names the file and the reason
   } catch (const fs::filesystem_error& e) {
     throw UserError(std::string("cannot write the installation: ") + e.what());
   }

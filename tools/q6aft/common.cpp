@@ -8,6 +8,10 @@
 #include <iostream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace q6cli {
 
 std::string checkKind(const std::string& kind) {
@@ -28,6 +32,23 @@ std::string checkDocNr(const std::string& docnr) {
   if (docnr.find("..") != std::string::npos)
     throw UserError("document number '" + docnr + "' contains '..'", 2);
   return docnr;
+}
+
+namespace {
+bool writable(const fs::path& folder) { return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0; }
+}  // namespace
+
+void requireWritable(const fs::path& folder, const std::string& what) {
+  if (!writable(folder))
+    throw UserError("the installation is read-only: " + what + " writes to " + folder.string() +
+                    ", which cannot be written");
+}
+
+std::string storageNote(const fs::path& folder) {
+  if (!writable(folder)) return ": the installation is read-only (" + folder.string() + " cannot be written)";
+  struct statvfs v {};
+  if (statvfs(folder.c_str(), &v) == 0 && v.f_bavail == 0) return ": the disk holding " + folder.string() + " is full";
+  return "";
 }
 
 void printJson(const nlohmann::json& j) { std::cout << j.dump(2) << "\n"; }
@@ -72,9 +93,11 @@ void runOperation(const std::function<void()>& op) {
     op();
   } catch (const B_RuntimeError& e) {
     std::ostringstream line;
-    line << "runtime error " << e.number() << " (" << B_ErrorText(e.number()) << ") in " << e.source()
-         << " line " << e.sourceLine() << "; operation " << Q_Global::GetActive()->GetFehlerZeileL()
-         << ", step line " << e.errorLine();
+    line << "runtime error " << e.number() << " (" << B_ErrorText(e.number());
+    if (!e.file().empty()) line << ": " << e.file();
+    line << ")";
+    if (!e.source().empty()) line << " in " << e.source() << " line " << e.sourceLine();
+    line << "; operation " << Q_Global::GetActive()->GetFehlerZeileL() << ", step line " << e.errorLine();
     throw UserError(line.str(), 3);
   }
 }

@@ -1,7 +1,8 @@
-// Another workstation as a real process, driven through its standard input
-// and output: it prints a line once it holds what it was asked to hold and
-// "released" after standard input gave a line (or ended) and it let go.
+// A second workstation in a process of its own (the lock holder program):
+// it holds one order-management entry locked until told to let go. And a
+// message port that lets a test act when the lock question comes.
 #pragma once
+
 
 #include <gtest/gtest.h>
 
@@ -9,25 +10,26 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <utility>
 
-class HolderProcess {
+namespace capture_test {
+
+// The other workstation, driven through its standard input and output.
+class Holder {
  public:
-  explicit HolderProcess(const std::vector<std::string>& argv) {
+  Holder(const char* program, const std::string& file, const std::string& number) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
       close(in[1]);
       close(out[0]);
-      execv(args[0], args.data());
+      execl(program, program, file.c_str(), number.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);
@@ -35,23 +37,20 @@ class HolderProcess {
     toChild_ = in[1];
     fromChild_ = fdopen(out[0], "r");
   }
-  ~HolderProcess() {
+  ~Holder() {
     release();
     if (fromChild_) fclose(fromChild_);
     int st = 0;
     waitpid(pid_, &st, 0);
   }
-  HolderProcess(const HolderProcess&) = delete;
-  HolderProcess& operator=(const HolderProcess&) = delete;
-
   std::string readLine() {
-    char buf[256] = {};
+    char buf[128] = {};
     if (!fgets(buf, sizeof buf, fromChild_)) return "";
     std::string s(buf);
     if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }
-  // Tells the child to let go and waits until it has.
+  // Tells the child to close its file and waits until it has.
   void release() {
     if (toChild_ < 0) return;
     (void)!write(toChild_, "\n", 1);
@@ -65,3 +64,5 @@ class HolderProcess {
   int toChild_ = -1;
   FILE* fromChild_ = nullptr;
 };
+
+}  // namespace capture_test
