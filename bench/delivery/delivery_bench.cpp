@@ -134,14 +134,8 @@ double timed(benchmark::State& state, F&& body) {
   return total;
 }
 
-// state.range(0) = 1: the host holds the order management open on a block of
-// its own meanwhile, as q6aft book does, so the transfer's close is not the
-// file's last and the record manager does not make it whole every record.
 void BM_BookingRun(benchmark::State& state) {
   World& w = world();
-  B_String held(u' ', 128), om = w.omFile(), none;
-  short status = 0, length = 0;
-  if (state.range(0)) P_btrvfar(0, status, held, 0, 0, length, om, 0, true);
   double total = 0;
   for (auto _ : state) {
     w.writeDeliveryFile();
@@ -154,8 +148,7 @@ void BM_BookingRun(benchmark::State& state) {
     w.closeBlock5();
     if (std::filesystem::exists(w.dir / "AUF" / "AUFTRLT.DAT")) state.SkipWithError("records were kept");
   }
-  if (state.range(0)) P_btrvfar(1, status, held, 0, 0, length, none, 0, true);
-  else w.runSecondsPerRecord = total / (double(kRecords) * double(state.iterations()));
+  w.runSecondsPerRecord = total / (double(kRecords) * double(state.iterations()));
   perRecord(state, total);
 }
 
@@ -208,7 +201,7 @@ void BM_OpenDocuments(benchmark::State& state) {
   shareOfRun(state, total);
 }
 
-BENCHMARK(BM_BookingRun)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BookingRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RecordManagerCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenDocuments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

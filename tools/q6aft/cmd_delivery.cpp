@@ -26,30 +26,6 @@ void closeBlock5() {
   block = B_String(u' ', 128);
 }
 
-// Holds the orders' order management open on a block of its own while the
-// run books, so that the transfer's close of it is never the file's last and
-// the record manager does not make the file whole after every record.
-class OrdersHeldOpen {
- public:
-  OrdersHeldOpen() : name_(omFileName("02")) {
-    short status = 0, length = 0;
-    P_btrvfar(0, status, block_, 0, 0, length, name_, 0, true);
-    open_ = status == 0;
-  }
-  ~OrdersHeldOpen() {
-    if (!open_) return;
-    short status = 0, length = 0;
-    B_String none;
-    P_btrvfar(1, status, block_, 0, 0, length, none, 0, true);
-  }
-  OrdersHeldOpen(const OrdersHeldOpen&) = delete;
-  OrdersHeldOpen& operator=(const OrdersHeldOpen&) = delete;
-
- private:
-  B_String block_{u' ', 128}, name_;
-  bool open_ = false;
-};
-
 // The record as the run sees it: NULs in the order number are blanks.
 auftrlt asRun(auftrlt r) {
   for (int i = 0; i < r.auftragsnr.size(); ++i)
@@ -152,10 +128,7 @@ void runBook(Session& s) {
     return;
   }
   std::cerr << "booking " << before.records.size() << " record(s) in mode " << mode << " ..." << std::endl;
-  {
-    OrdersHeldOpen orders;
-    runOperation([&] { P_auftrlt_lieferterminauskapabuchen(frei); });
-  }
+  runOperation([&] { P_auftrlt_lieferterminauskapabuchen(frei); });
   closeBlock5();
   DeliveryFile after = readDeliveryFile();
 
