@@ -3,7 +3,7 @@
 // writes unless RECMAN_SYNCHRONOUS says otherwise. Side by side in one run:
 // the record-manager calls the run makes, made directly, and the document
 // opens among them; each reports its share of the run's time.
-#include "capture_documents.h"
+#include "bench_installation.h"
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
@@ -12,7 +12,6 @@
 #include <Q6Aft/records/document.h>
 #include <Q6Aft/records/order_management.h>
 #include <Q6Host/installation.h>
-#include <Q6Host/message_port.h>
 
 #include <benchmark/benchmark.h>
 
@@ -29,49 +28,26 @@ namespace {
 constexpr int kOrders = 1000;
 constexpr int kRecords = 10000;
 
-std::string number(int i) {
-  std::string s = std::to_string(i);
-  return "L" + std::string(7 - s.size(), '0') + s;
-}
+B_String number(int i) { return capture_test::BenchInstallation::number(i); }
 
 struct World {
-  std::filesystem::path dir;
-  Q_Global context;
+  capture_test::BenchInstallation inst{"q6ltbench"};
+  Q_Global& context = inst.context;
+  std::filesystem::path& dir = inst.dir;
   double runSecondsPerRecord = 0;  // set by the run, read by the anchors
 
   World() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "q6ltbench-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-    q6host::InstallOptions options;
-    options.kapaBookingMode = 2;
-    q6host::writeInstallation(dir, options);
-    q6host::activate(dir, context);
-    q6host::setMessagePort(std::make_shared<q6host::RecordingPort>());
-
-    B_String name = omFile(), pb, art(u"02");
-    short offen = 0, status = 0;
-    P_auftdateiopen(name, pb, offen, status, art);
-    auftverw02 satz{};
-    B_BufferAddress adresse(satz);
+    std::ofstream(dir / "KAPA.INI") << "[Norvik6Liefertermin]\r\nUebergebeLT=2\r\n";
+    inst.fill<auftverw02>("02", kOrders);
     for (int i = 1; i <= kOrders; ++i) {
-      auto doc = q6host::DocumentFile::create(dir / "AUF" / (number(i) + ".AUF"));
+      auto doc = q6host::DocumentFile::create(dir / "AUF" / (number(i).utf8() + ".AUF"));
       doc.put(capture_test::record("bearbeiter").set("name", "Erika Mustermann"));
       doc.put(capture_test::record("termine"));
-      B_SetChars(&satz, 0, sizeof satz / 2, B_String());
-      satz.belegnr = B_String::fromUtf8(number(i));
-      B_String key = satz.belegnr.str();
-      short length = sizeof satz;
-      P_btrvfar(2, status, pb, adresse.lo(), adresse.hi(), length, key, 0, true);
     }
-    P_auftdateiclose(name, pb, offen, status);
   }
-  ~World() {
-    q6host::deactivate();
-    std::filesystem::remove_all(dir);
-  }
-  B_String omFile() { return context.GetBereichS().gA(1, 2) + B_String(u"AUFTVE02.DTA "); }
+  B_String omFile() { return inst.omFile("02"); }
   B_String docName(int i) {
-    return B_String(q6host::areaPathText(dir / "AUF")) + B_String::fromUtf8(number(i) + ".AUF ");
+    return B_String(q6host::areaPathText(dir / "AUF")) + number(i) + B_String(u".AUF ");
   }
   int order(int record) const { return record % kOrders + 1; }
 
@@ -81,7 +57,7 @@ struct World {
     out.write(reinterpret_cast<const char*>(&kopf), sizeof kopf);
     for (int r = 0; r < kRecords; ++r) {
       auftrlt s{};
-      s.auftragsnr = B_String::fromUtf8(number(order(r)));
+      s.auftragsnr = number(order(r));
       s.jahr = u"2024";
       s.monattag = u"0612";
       s.woche = r % 2 ? u"24" : u"25";
@@ -172,7 +148,7 @@ void BM_RecordManagerCalls(benchmark::State& state) {
       t.ltwoche1 = r % 2 ? u"202424" : u"202425";
       len = sizeof t;
       P_btrvfar(3, st, block5, ta.lo(), ta.hi(), len, tag, 0, true);
-      B_String pb(u' ', 128), key = B_String::fromUtf8(number(w.order(r)) + "    ");
+      B_String pb(u' ', 128), key = number(w.order(r)) + B_String(u"    ");
       len = 0;
       P_btrvfar(0, st, pb, 0, 0, len, om, 0, true);
       len = sizeof e;
