@@ -181,7 +181,7 @@ void runBook(Session& s) {
 }  // namespace
 
 void addDeliveryCommands(CLI::App& app, Session& s) {
-  static std::vector<std::string> addArgs;
+  static std::vector<std::string> addArgs(4);
   static long flags = 5;
   auto* dd = app.add_subcommand("delivery-dates", "The delivery-date file the capacity planning fills");
   dd->require_subcommand(1);
@@ -193,9 +193,10 @@ void addDeliveryCommands(CLI::App& app, Session& s) {
   show->callback([&s] { runShow(s); });
 
   auto* add = dd->add_subcommand("add", "Append a delivery date for an order (creating the file)");
-  add->add_option("ORDER YEAR MONTHDAY WEEK", addArgs, "Order number, year (2024), month and day (0412), week (15)")
-      ->expected(4)
-      ->required();
+  add->add_option("ORDER", addArgs[0], "Order number (its document is ORDER.AUF)")->required();
+  add->add_option("YEAR", addArgs[1], "Year, four digits (2024)")->required();
+  add->add_option("MONTHDAY", addArgs[2], "Month and day, MMDD (0412 for 12 April)")->required();
+  add->add_option("WEEK", addArgs[3], "Calendar week, 1 to 53")->required();
   add->add_option("--flags", flags,
                   "What may fill an order without a delivery date: 1 the week, 5 or 6 week and date, 0 nothing")
       ->type_name("N");
@@ -209,8 +210,8 @@ void addDeliveryCommands(CLI::App& app, Session& s) {
   book->add_flag("--json", s.opt.json, "Output as JSON");
   book->footer(
       "KAPA.INI decides: UebergebeLT 1 books orders not yet printed as original, 2 every order,\n"
-      "3 or more books nothing and empties the file; 0 or no setting: no run. A record whose order\n"
-      "cannot be opened or written stays in the file for the next run.\n\n"
+      "3 or more books nothing and drops the records; 0 or no setting: no run. In every mode a\n"
+      "record whose order cannot be opened or written stays in the file for the next run.\n\n"
       "Example:\n  q6aft book && q6aft list 02 --by week");
   book->callback([&s] { runBook(s); });
 }
