@@ -8,6 +8,7 @@
 #include <Q6Aft/records/calculation.h>
 #include <Q6Aft/records/clerk.h>
 #include <Q6Aft/records/currency.h>
+#include <Q6Aft/records/delivery.h>
 #include <Q6Aft/records/discount.h>
 #include <Q6Aft/records/document.h>
 #include <Q6Aft/records/geometry.h>

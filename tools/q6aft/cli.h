@@ -91,5 +91,6 @@ void addAreaCommand(CLI::App& app, Session& s);
 void addAdoptCommands(CLI::App& app, Session& s);
 void addDunningCommands(CLI::App& app, Session& s);
 void addSettingsCommands(CLI::App& app, Session& s);
+void addDeliveryCommands(CLI::App& app, Session& s);
 
 }  // namespace q6cli

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   addAdoptCommands(app, session);
   addDunningCommands(app, session);
   addSettingsCommands(app, session);
+  addDeliveryCommands(app, session);
 
   try {
     app.parse(argc, argv);

@@ -77,25 +77,37 @@ bool heldOpen(const std::string& path) {
   return held;
 }
 
+void syncFolder(const std::string& path) {
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) raiseFor(errno, path);
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  if (rc != 0 && err != EINVAL) raiseFor(err, path);  // EINVAL: a folder that cannot be synced
+}
+
+// A file that may be deleted or renamed: there, no folder, open nowhere.
+void checkClosedFile(const std::string& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) raiseFor(errno, p);
+  if (S_ISDIR(st.st_mode)) B_raise(B_Errors::PathFileAccess);
+  if (openHere(st.st_dev, st.st_ino)) B_raise(B_Errors::FileAlreadyOpen);
+  if (heldOpen(p)) B_raise(B_Errors::PermissionDenied);
+}
+
 }  // namespace pevra
 
 void B_kill(const B_String& name) {
   std::string p = pevra::hostPathOrRaise(name);
-  struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0) pevra::raiseFor(errno, p);
-  if (S_ISDIR(st.st_mode)) B_raise(B_Errors::PathFileAccess);
-  if (pevra::openHere(st.st_dev, st.st_ino)) B_raise(B_Errors::FileAlreadyOpen);
-  if (pevra::heldOpen(p)) B_raise(B_Errors::PermissionDenied);
+  pevra::checkClosedFile(p);
   if (::unlink(p.c_str()) != 0) pevra::raiseFor(errno, p);
 }
 
 void B_name(const B_String& from, const B_String& to) {
   std::string a = pevra::hostPathOrRaise(from);
   std::string b = pevra::hostPathOrRaise(to);
-  struct stat st {};
-  if (::lstat(a.c_str(), &st) != 0) pevra::raiseFor(errno, a);
-  if (pevra::openHere(st.st_dev, st.st_ino)) B_raise(B_Errors::FileAlreadyOpen);
-  if (pevra::heldOpen(a)) B_raise(B_Errors::PermissionDenied);
+  pevra::checkClosedFile(a);
   // Never replace an existing target, also not in a race with another process.
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return;
   int err = errno;
@@ -116,6 +128,20 @@ void B_name(const B_String& from, const B_String& to) {
     return;
   }
   pevra::raiseFor(err, b);
+}
+
+void B_replace(const B_String& from, const B_String& to) {
+  std::string a = pevra::hostPathOrRaise(from);
+  std::string b = pevra::hostPathOrRaise(to);
+  pevra::checkClosedFile(a);
+  struct stat target {};
+  if (::lstat(b.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode)) B_raise(B_Errors::PathFileAccess);
+    // Our own open (a run holding the file it replaces) is no obstacle.
+    if (!pevra::openHere(target.st_dev, target.st_ino) && pevra::heldOpen(b)) B_raise(B_Errors::PermissionDenied);
+  }
+  if (::rename(a.c_str(), b.c_str()) != 0) pevra::raiseFor(errno, b);
+  pevra::syncFolder(b);
 }
 
 B_String B_dpath(const B_String& name, bool) {
