@@ -11,4 +11,7 @@
 #include <Q6Aft/records/geometry.h>
 #include <Q6Aft/records/order_management.h>
 #include <Q6Aft/records/user_settings.h>
+#include <Q6Aft/records/bi.h>
+#include <Q6Aft/records/capacity.h>
+#include <Q6Aft/records/vat_summary.h>
 #include <Q6Aft/exports/exports.h>

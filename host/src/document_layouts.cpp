@@ -8,6 +8,7 @@ namespace {
 constexpr FieldKind T = FieldKind::Text;
 constexpr FieldKind I16 = FieldKind::Int16;
 constexpr FieldKind D = FieldKind::Double;
+constexpr FieldKind PS = FieldKind::PackedSingle;
 
 const FieldLayout kTag{"satzart", 0, 12};
 
@@ -84,6 +85,28 @@ std::vector<RecordLayout> makeLayouts() {
         {"endzahl", 1738, 1, I16},
         {"endwert6", 1739, 4, D}}},
       {"fibu", "FIBU        ", 200, {kTag, {"konto", 12, 15, T, 2}}},
+      {"bisatz", "BI          ", 520,
+       {kTag,
+        {"bizaehler", 14, 1, I16},
+        {"bizaehlertext", 15, 8},
+        {"biwert1", 23, 1, I16},
+        {"biwert2", 24, 1, I16},
+        {"bimerker", 25, 1, I16},
+        {"haekchen", 106, 1, I16},
+        {"biwert3", 113, 1, I16},
+        {"biwert4", 114, 1, I16},
+        {"biwert5", 162, 1, I16},
+        {"biwert6", 163, 1, I16}}},
+      // Positions: the tag is the start of the key; quantities by character
+      // position counted from 1.
+      {"belegposition", "PD          ", 10216,
+       {kTag,
+        {"menge369", 368, 4, PS},
+        {"menge425", 424, 4, PS},
+        {"menge541", 540, 4, PS},
+        {"menge545", 544, 4, PS},
+        {"menge549", 548, 4, PS}},
+       true},
   };
 }
 

@@ -54,6 +54,9 @@ void saveInstallation(const Installation& inst, const fs::path& dir) {
   }
   j["vat"] = ordered_json::array();
   for (const auto& v : inst.vat) j["vat"].push_back({{"code", utf8(v.code)}, {"rate", utf8(v.rate)}, {"text", utf8(v.text)}});
+  if (!inst.planningProgram.empty())
+    j["capacityPlanning"] = {{"program", stored(inst.planningProgram, home)},
+                             {"timeoutSeconds", inst.planningTimeoutSeconds}};
   writeFile(home / "host.json", j.dump(2) + "\n");
 }
 

@@ -51,6 +51,10 @@ struct Installation {
   std::map<std::string, TextBlock> textBlocks;  // by canonical key, e.g. "AUFVWBTR1"
   std::vector<VatRate> vat;
   std::filesystem::path settingsDatabase;  // absolute
+  // The capacity planning program that callkapa runs on each queued request
+  // (absolute; empty: requests are only queued), and its time bound.
+  std::filesystem::path planningProgram;
+  double planningTimeoutSeconds = 30;
 };
 
 // Reads dir/host.json; throws InstallationError naming the fault.
