@@ -14,33 +14,6 @@ namespace {
 
 enum class Outcome { New, Updated, Failed };
 
-// Holds the document open on position block 5 for the length of a capture,
-// as the host does for the module.
-class OpenDocument {
- public:
-  OpenDocument(const std::string& docnr, const std::string& kind)
-      : block_(Q_Global::GetActive()->GetPosBlockS().gA(1, 5)) {
-    B_String name = documentFileName(docnr, kind);
-    block_ = B_String(u' ', 128);
-    short status = 0, len = 0;
-    P_btrvfar(0, status, block_, 0, 0, len, name, 0, true);
-    if (status != 0)
-      throw UserError("cannot open document " + docnr + " (" + B_HostPath(name) + "): record-manager status " +
-                      std::to_string(status));
-  }
-  ~OpenDocument() {
-    short status = 0, len = 0;
-    B_String none;
-    P_btrvfar(1, status, block_, 0, 0, len, none, 0, true);
-    block_ = B_String(u' ', 128);
-  }
-  OpenDocument(const OpenDocument&) = delete;
-  OpenDocument& operator=(const OpenDocument&) = delete;
-
- private:
-  B_String& block_;
-};
-
 bool hasEntry(const std::string& docnr, const std::string& kind) {
   if (!omFileExists(kind)) return false;
   OmFile file(kind);

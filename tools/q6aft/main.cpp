@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
   addListCommand(app, session);
   addAreaCommand(app, session);
   addNumberCommands(app, session);
+  addBiCommands(app, session);
+  addKapaCommands(app, session);
 
   try {
     app.parse(argc, argv);

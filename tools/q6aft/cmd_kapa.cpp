@@ -1,0 +1,260 @@
+// kapa: the capacity change mark of an order, the capacity setting, and a
+// small planning simulator that answers queued requests with delivery dates.
+#include "cli.h"
+#include "documents.h"
+
+#include <Pevra/B_Error.h>
+#include <Pevra/B_File.h>
+#include <Q6Aft/exports/exports.h>
+#include <Q6Aft/frame/host.h>
+#include <Q6Host/capacity_planning.h>
+#include <Q6Host/installation.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+namespace q6cli {
+namespace {
+
+namespace chr = std::chrono;
+
+// A record of the delivery-date file: 40 bytes, texts of 16-bit characters.
+struct Liefertermin {
+  FixedText<8> auftragsnr;
+  FixedText<4> jahr;
+  FixedText<4> monattag;
+  FixedText<2> woche;
+  LE<int32_t> ltkennung;
+};
+static_assert(sizeof(Liefertermin) == 40);
+
+// Week and date may both be filled into an order without a delivery date.
+constexpr int32_t kWocheUndDatum = 7;
+constexpr int32_t kDateiversion = 1;
+
+void runStatus(Session& s, const std::string& docnrIn, const std::optional<std::string>& set) {
+  std::string docnr = checkDocNr(docnrIn);
+  s.open();
+  if (!documentExists(docnr, "02")) throw UserError("no order " + docnr + " (" + documentPath(docnr, "02").string() + ")");
+  if (set && displayWidth(*set) > 1) throw UserError("the status is one character (or \"\" for a blank)", 2);
+  B_String status;
+  {
+    OpenDocument doc(docnr, "02");
+    if (set) {
+      B_String wert = B_String::fromUtf8(*set);
+      runOperation([&] { P_aufteabs_kapaaenderungsstatussetzen(wert); });
+    }
+    runOperation([&] { P_aufteabs_kapaaenderungsstatuslesen(status); });
+  }
+  const bool clerk = status.len() > 0;
+  if (s.opt.json) {
+    printJson({{"belegnr", docnr}, {"kapastatus", clerk ? nlohmann::json(status.utf8()) : nlohmann::json()}});
+  } else if (!clerk) {
+    std::cout << "order " << docnr << " has no clerk record: no capacity change status\n";
+  } else {
+    std::cout << "order " << docnr << ": capacity change status \"" << status.utf8() << "\""
+              << (status == B_String(u"1") ? " (changed, will be transferred)" : "") << "\n";
+  }
+  if (set && !clerk) throw UserError("nothing set: order " + docnr + " has no clerk record");
+}
+
+// Working days are Monday to Friday. A week belongs to the year its date is
+// in, so days whose ISO week lies in the other year are passed over.
+struct Termin {
+  int year, month, day, week;
+};
+Termin terminNach(chr::sys_days from, int days) {
+  auto thursdayOf = [](chr::sys_days d) { return d + chr::days{4 - static_cast<int>(chr::weekday{d}.iso_encoding())}; };
+  auto weekend = [](chr::sys_days d) { return chr::weekday{d} == chr::Saturday || chr::weekday{d} == chr::Sunday; };
+  chr::sys_days d = from;
+  for (int i = 0; i < days; ++i) {
+    d += chr::days{1};
+    while (weekend(d)) d += chr::days{1};
+  }
+  while (weekend(d) || chr::year_month_day{thursdayOf(d)}.year() != chr::year_month_day{d}.year()) d += chr::days{1};
+  chr::year_month_day ymd{d};
+  chr::sys_days jan1 = chr::sys_days{ymd.year() / chr::January / 1};
+  chr::sys_days thursday = thursdayOf(d);
+  return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+          static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>((thursday - jan1).count() / 7 + 1)};
+}
+
+chr::sys_days parseDate(const std::string& text) {
+  std::string digits;
+  for (char c : text)
+    if (c != '-') digits += c;
+  int y = 0, m = 0, d = 0;
+  if (digits.size() == 8 && digits.find_first_not_of("0123456789") == std::string::npos) {
+    y = std::stoi(digits.substr(0, 4)), m = std::stoi(digits.substr(4, 2)), d = std::stoi(digits.substr(6, 2));
+    chr::year_month_day ymd{chr::year{y}, chr::month{static_cast<unsigned>(m)}, chr::day{static_cast<unsigned>(d)}};
+    if (ymd.ok()) return chr::sys_days{ymd};
+  }
+  throw UserError("date '" + text + "' is not a date like 2026-03-02", 2);
+}
+
+chr::sys_days today() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return chr::sys_days{chr::year{tm.tm_year + 1900} / chr::month{static_cast<unsigned>(tm.tm_mon + 1)} /
+                       chr::day{static_cast<unsigned>(tm.tm_mday)}};
+}
+
+std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+// The order a request names: its document file, "<number>.AUF".
+std::string orderOf(const nlohmann::json& request) {
+  if (!request.is_object() || !request.contains("belegdatei") || !request["belegdatei"].is_string())
+    throw std::runtime_error("no \"belegdatei\"");
+  std::string file = request["belegdatei"].get<std::string>();
+  size_t slash = file.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  if (name.size() < 5 || name.substr(name.size() - 4) != ".AUF") throw std::runtime_error("not an order's file: " + file);
+  std::string nr = name.substr(0, name.size() - 4);
+  try {
+    return checkDocNr(nr);
+  } catch (const UserError& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+// Appends the records under the file's exclusive lock, the header first when
+// the file is new; a booking run that holds the file is waited for a while.
+void anhaengen(const B_String& datei, const std::vector<Liefertermin>& saetze) {
+  short nr = B_freefile();
+  for (int attempt = 1;; ++attempt) {
+    try {
+      B_open(B_String("BINARY |ACCESS |READ |WRITE |LOCK |READ |WRITE"), nr, datei, -1);
+      break;
+    } catch (const B_RuntimeError& e) {
+      if (e.number() != B_Errors::PermissionDenied || attempt == 50)
+        throw UserError("cannot open the delivery-date file " + B_HostPath(datei) + ": " + e.what() +
+                        "; the requests stay queued");
+      std::this_thread::sleep_for(chr::milliseconds(100));
+    }
+  }
+  try {
+    long laenge = B_lof(nr);
+    long saetzeDa = laenge >= 4 ? (laenge - 4) / 40 : 0;
+    if (laenge < 4) {
+      LE<int32_t> kopf;
+      kopf = kDateiversion;
+      B_putk(nr, 1, 4, &kopf);
+    }
+    // After the last whole record: a torn remainder is overwritten.
+    long position = 4 + 40 * saetzeDa + 1;
+    for (const auto& s : saetze) {
+      B_putk(nr, position, 40, &s);
+      position += 40;
+    }
+  } catch (const B_RuntimeError& e) {
+    B_close(nr);
+    throw UserError("cannot write the delivery-date file " + B_HostPath(datei) + ": " + e.what());
+  }
+  B_close(nr);
+}
+
+void runSimulate(Session& s, int days, const std::string& from) {
+  if (days < 0 || days > 3650) throw UserError("--days must lie between 0 and 3650", 2);
+  chr::sys_days start = from.empty() ? today() : parseDate(from);
+  s.open();
+  const q6host::Installation& inst = *q6host::activeInstallation();
+  const fs::path queue = q6host::planningQueue(inst);
+  std::vector<fs::path> requests;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(queue, ec))
+    if (e.is_regular_file() && e.path().extension() == ".json" && e.path().filename().string()[0] != '.')
+      requests.push_back(e.path());
+  std::sort(requests.begin(), requests.end());
+
+  const Termin t = terminNach(start, days);
+  std::vector<Liefertermin> saetze;
+  std::vector<fs::path> answered, rejected;
+  nlohmann::ordered_json report = nlohmann::ordered_json::array();
+  for (const auto& r : requests) {
+    std::ifstream in(r);
+    std::string line;
+    std::getline(in, line);
+    try {
+      std::string order = orderOf(nlohmann::json::parse(line));
+      Liefertermin l{};
+      l.auftragsnr = B_String::fromUtf8(order);
+      l.jahr = B_String(std::to_string(t.year).c_str());
+      l.monattag = B_String((two(t.month) + two(t.day)).c_str());
+      l.woche = B_String(two(t.week).c_str());
+      l.ltkennung = kWocheUndDatum;
+      saetze.push_back(l);
+      answered.push_back(r);
+      report.push_back({{"request", r.filename().string()}, {"auftragsnr", order},
+                        {"woche", std::to_string(t.year) + two(t.week)},
+                        {"datum", std::to_string(t.year) + two(t.month) + two(t.day)}});
+    } catch (const std::exception& e) {
+      std::cerr << "q6aft: " << r.filename().string() << ": not a request the simulator can answer (" << e.what()
+                << "); moved to " << q6host::planningRejected(inst).string() << "\n";
+      rejected.push_back(r);
+    }
+  }
+  const B_String datei = Q_Global::GetActive()->GetBereichS().gA(1, 1) + B_String(u"AUF\\AUFTRLT.DAT");
+  if (!saetze.empty()) anhaengen(datei, saetze);
+  // Only once the dates are in the file do the requests leave the queue.
+  auto move = [&](const std::vector<fs::path>& files, const fs::path& to) {
+    if (files.empty()) return;
+    fs::create_directories(to);
+    for (const auto& f : files) fs::rename(f, to / f.filename());
+  };
+  move(answered, q6host::planningAnswered(inst));
+  move(rejected, q6host::planningRejected(inst));
+
+  if (s.opt.json) {
+    printJson({{"answered", report}, {"rejected", rejected.size()}, {"file", B_HostPath(datei)}});
+  } else if (requests.empty()) {
+    std::cout << "no requests in " << queue.string() << "\n";
+  } else {
+    for (const auto& r : report)
+      std::cout << padRight(r["auftragsnr"].get<std::string>(), 8) << "  week " << r["woche"].get<std::string>()
+                << "  date " << r["datum"].get<std::string>() << "\n";
+    std::cout << "answered " << answered.size() << " of " << requests.size() << " requests; delivery dates in "
+              << B_HostPath(datei) << "\n";
+  }
+  if (!rejected.empty()) throw UserError(std::to_string(rejected.size()) + " requests could not be answered");
+}
+
+}  // namespace
+
+void addKapaCommands(CLI::App& app, Session& s) {
+  static std::string docnr, set, from;
+  static int days = 10;
+  auto* kapa = app.add_subcommand("kapa", "Capacity planning: change status, setting, planning simulator");
+  kapa->require_subcommand(1);
+  kapa->footer("Example:\n  q6aft kapa status 24000311 --set 1 && q6aft transfer 24000311 && q6aft kapa simulate");
+
+  auto* st = kapa->add_subcommand("status", "Show or set the capacity change status of an order");
+  st->add_option("DOCNR", docnr, "Order number")->required();
+  auto* setOpt = st->add_option("--set", set, "Store C (one character; \"\" for a blank)")->type_name("C");
+  st->add_flag("--json", s.opt.json, "Output as JSON");
+  st->footer("Status \"1\" marks an order as changed: the next transfer sends it.\n\n"
+             "Example:\n  q6aft kapa status 24000311 --set 1");
+  st->callback([&s, setOpt] { runStatus(s, docnr, setOpt->count() ? std::optional<std::string>(set) : std::nullopt); });
+
+  auto* setting = kapa->add_subcommand("setting", "Show the capacity setting (general settings record 29, character 22)");
+  setting->callback([&s] {
+    s.open();
+    short wert = 0;
+    runOperation([&] { P_aufteabs_kapaausallgstat(wert); });
+    std::cout << "capacity setting: " << wert << "\n";
+  });
+
+  auto* sim = kapa->add_subcommand("simulate", "Answer the queued planning requests with delivery dates");
+  sim->add_option("--days", days, "Working days from the start date to the delivery date")->type_name("N");
+  sim->add_option("--from", from, "Start date (default today)")->type_name("YYYY-MM-DD");
+  sim->add_flag("--json", s.opt.json, "Output as JSON");
+  sim->footer(
+      "Each request in kapa/queue gets one record in AUF/AUFTRLT.DAT (week and date, both fillable) and moves\n"
+      "to kapa/answered; the next booking run books the dates into the orders.\n\n"
+      "Example:\n  q6aft kapa simulate --days 15");
+  sim->callback([&s] { runSimulate(s, days, from); });
+}
+
+}  // namespace q6cli
