@@ -105,6 +105,7 @@ void addBiCommands(CLI::App& app, Session& s) {
   const char* help[7] = {"Added to bizaehler", "Added to biwert2", "Stored in biwert1", "Stored in biwert5",
                          "Stored in biwert6",  "Added to biwert3", "Added to biwert4"};
   for (int i = 0; i < 7; ++i) up->add_option(names[i], values[static_cast<size_t>(i)], help[i])->type_name("N");
+  up->add_flag("--json", s.opt.json, "Output the record as JSON");
   up->add_option("--set-zaehler", counter, "Afterwards store N in bizaehler (its text stays)")->type_name("N");
   up->footer(
       "Counters are 16-bit and wrap around (32767 + 1 gives -32768). Options not given count as 0.\n\n"
@@ -153,6 +154,7 @@ void addBiCommands(CLI::App& app, Session& s) {
   auto* old = bi->add_subcommand("old", "Whether an older document still has open position quantities");
   addDoc(old);
   old->add_option("--for", oldFor, "Kind of the new document: AUF, FER, LIE, REC, ...")->type_name("ART");
+  old->add_flag("--json", s.opt.json, "Output as JSON");
   old->add_option("--variant", variant, "Variant (REC: 0 compares position 549, others 425)");
   old->footer(
       "Reads the positions (keys \"PD...\") of the older document as the host holds it on position block 20.\n\n"
