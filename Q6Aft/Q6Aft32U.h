@@ -6,6 +6,7 @@
 #include <Q6Aft/frame/host.h>
 #include <Q6Aft/records/forward.h>
 #include <Q6Aft/records/clerk.h>
+#include <Q6Aft/records/delivery.h>
 #include <Q6Aft/records/discount.h>
 #include <Q6Aft/records/document.h>
 #include <Q6Aft/records/geometry.h>

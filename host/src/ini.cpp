@@ -25,7 +25,9 @@ std::u16string decode(const std::string& bytes) {
   return out;
 }
 
-bool blank(char16_t c) { return c == u' ' || c == u'\t'; }
+// Every control character and the blank count as white space around names
+// and values, as on Windows.
+bool blank(char16_t c) { return c >= 0x01 && c <= 0x20; }
 
 std::u16string trim(std::u16string_view s) {
   size_t a = 0, e = s.size();
@@ -47,16 +49,15 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+// A line ends at CR, LF or CR LF.
 std::vector<std::u16string> lines(const std::u16string& text) {
   std::vector<std::u16string> out;
   size_t start = 0;
   while (start <= text.size()) {
-    size_t end = text.find(u'\n', start);
+    size_t end = text.find_first_of(u"\r\n", start);
     if (end == std::u16string::npos) end = text.size();
-    std::u16string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == u'\r') line.pop_back();
-    out.push_back(std::move(line));
-    start = end + 1;
+    out.push_back(text.substr(start, end - start));
+    start = end + (text.compare(end, 2, u"\r\n") == 0 ? 2 : 1);
   }
   return out;
 }
@@ -115,6 +116,7 @@ unsigned int GetPrivateProfileIntW(const char16_t* section, const char16_t* key,
   if (!in) return fallback;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::u16string value;
-  if (!findValue(decode(bytes), view(section), view(key), value) || value.empty()) return fallback;
+  // The names asked for are trimmed as the file's are.
+  if (!findValue(decode(bytes), trim(view(section)), trim(view(key)), value) || value.empty()) return fallback;
   return parseInt(value);
 }

@@ -79,6 +79,30 @@ TEST_F(Ini, SectionsKeysAndComments) {
   EXPECT_EQ(read(u"Other", u"Missing"), 77u);
 }
 
+// Windows' rules: U+0001 to U+0020 are white space around names and values,
+// the names asked for are trimmed too, and a line ends at CR, LF or CR LF.
+TEST_F(Ini, WhiteSpaceAndLineEndsAsOnWindows) {
+  struct Case {
+    const char* file;
+    const char16_t* section;
+    const char16_t* key;
+    unsigned expected;
+  } cases[] = {
+      {"\x01[\x1FS\x0B]\x02\nk\x7F=1\n\x10k\x0C=\x03 5\x1F\n", u"S", u"k", 5},  // DEL is no white space
+      {"[S]\nk=\t\v7\n", u" S\t", u"\x01k\x20", 7},
+      {"[S]\rk=8\r", u"S", u"k", 8},             // CR alone ends a line
+      {"[S]\r\n\r\nk=9\r\n", u"S", u"k", 9},
+      {"[S]\n\rk=10\n\r", u"S", u"k", 10},     // LF CR: two line ends
+      {"[S]\rk=11\r[T]\rk=12", u"T", u"k", 12},
+      {"[S]k=13\n", u"S", u"k", 77},             // no line end: "k=13" belongs to the section line
+      {"[S]\nk\r=14\n", u"S", u"k", 77},        // a line end between key and value
+  };
+  for (const auto& c : cases) {
+    write(c.file);
+    EXPECT_EQ(read(c.section, c.key), c.expected) << c.file;
+  }
+}
+
 TEST_F(Ini, MissingFileGivesTheDefault) {
   EXPECT_EQ(read(u"S", u"k", 5), 5u);
   EXPECT_EQ(read(u"S", u"k", -1), static_cast<unsigned>(-1));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,3 +244,68 @@ TEST_F(FileTest, LockConflictBetweenProcesses) {
   B_open(kLocked, 1, name("AUFTRLT.DAT"), -1);
   EXPECT_EQ(B_lof(1), 44);
 }
+
+namespace {
+
+// A run that holds the delivery-date file locked replaces it or deletes it
+// without letting go, so that nobody adds to it in between.
+TEST_F(FileTest, ReplaceAndDeleteWhileHoldingTheLock) {
+  writeBytes("AUFTRLT.DAT", "old");
+  writeBytes("AUFTRLT.ZWI", "new");
+  B_open(kLocked, 1, name("AUFTRLT.DAT"), -1);
+  B_replace(name("AUFTRLT.ZWI"), name("AUFTRLT.DAT"));
+  EXPECT_FALSE(fs::exists(host("AUFTRLT.ZWI")));
+  std::ifstream in(host("AUFTRLT.DAT"));
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "new");
+  B_close(1);
+
+  B_open(kLocked, 1, name("AUFTRLT.DAT"), -1);
+  B_killopen(1);
+  EXPECT_FALSE(fs::exists(host("AUFTRLT.DAT")));
+  EXPECT_EQ(B_lof(1), 3);  // still open, and still ours
+  EXPECT_EQ(errorOf([&] { B_killopen(1); }), 53);  // only the file it holds
+  B_close(1);
+}
+
+TEST_F(FileTest, ReplaceRefusesOpenSourcesAndTargetsHeldElsewhere) {
+  writeBytes("a", "a");
+  writeBytes("b", "b");
+  B_open(kShared, 1, name("a"), -1);
+  EXPECT_EQ(errorOf([&] { B_replace(name("a"), name("b")); }), 55);
+  B_close(1);
+  EXPECT_EQ(errorOf([&] { B_replace(name("missing"), name("b")); }), 53);
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(release[1]);
+    B_open(kLocked, 1, name("b"), -1);
+    char c = 'k';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    if (read(release[0], &c, 1) < 0) _exit(3);
+    _exit(0);
+  }
+  close(release[0]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(errorOf([&] { B_replace(name("a"), name("b")); }), 70);
+  close(release[1]);
+  waitpid(child, nullptr, 0);
+  B_replace(name("a"), name("b"));
+  EXPECT_FALSE(fs::exists(host("a")));
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(FileTest, FlushNeedsAnOpenNumber) {
+  B_open(kShared, 1, name("f"), -1);
+  B_putk(1, -1, 3, "abc");
+  B_flush(1);
+  B_close(1);
+  EXPECT_EQ(errorOf([] { B_flush(1); }), 52);
+}
+
+}  // namespace

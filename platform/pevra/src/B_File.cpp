@@ -31,6 +31,7 @@ struct OpenFile {
   off_t pos = 0;  // where the next transfer with position -1 starts
   dev_t dev = 0;
   ino_t ino = 0;
+  std::string path;
 };
 
 struct Table {
@@ -134,6 +135,49 @@ void writeAt(int fd, const void* buf, size_t n, off_t at) {
   }
 }
 
+OpenFile openAndLock(const Mode& m, const std::string& path, long recordLength, bool create) {
+  OpenFile f;
+  f.random = m.random;
+  f.recordLength = m.random ? (recordLength > 0 ? recordLength : kDefaultRecordLength) : 1;
+  // A random file must exist; a binary one is created unless only read.
+  int flags = O_CLOEXEC | (create && !m.random && (m.write || !m.read) ? O_CREAT : 0);
+  int access = m.read && !m.write ? O_RDONLY : m.write && !m.read ? O_WRONLY : O_RDWR;
+  f.fd = ::open(path.c_str(), flags | access, 0666);
+  if (f.fd < 0 && !m.read && !m.write && (errno == EACCES || errno == EROFS)) {
+    access = O_RDONLY;  // no access asked for: settle for reading
+    f.fd = ::open(path.c_str(), flags | access, 0666);
+  }
+  if (f.fd < 0) pevra::raiseFor(errno, path);
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    closeFds(f);
+    B_raise(B_Errors::PathFileAccess);
+  }
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  f.path = path;
+  f.canRead = access != O_WRONLY;
+  f.canWrite = access != O_RDONLY;
+
+  // An exclusive lock needs a writable descriptor, a shared one a readable.
+  int lockOn = f.fd;
+  if (m.exclusive ? !f.canWrite : !f.canRead) {
+    f.lockFd = ::open(path.c_str(), O_CLOEXEC | (m.exclusive ? O_RDWR : O_RDONLY));
+    if (f.lockFd < 0) {
+      int err = errno;
+      closeFds(f);
+      pevra::raiseFor(err, path);
+    }
+    lockOn = f.lockFd;
+  }
+  if (!takeLock(lockOn, m.exclusive)) {
+    int err = errno;
+    closeFds(f);
+    B_raise(err == EAGAIN || err == EACCES ? B_Errors::PermissionDenied : B_Errors::PathFileAccess);
+  }
+  return f;
+}
+
 }  // namespace
 
 bool pevra::openHere(dev_t dev, ino_t ino) {
@@ -161,45 +205,18 @@ void B_open(const B_String& modeText, short number, const B_String& name, long r
   auto& slot = t.files[static_cast<size_t>(number)];
   if (slot) B_raise(B_Errors::FileAlreadyOpen);
 
-  OpenFile f;
-  f.random = m.random;
-  f.recordLength = m.random ? (recordLength > 0 ? recordLength : kDefaultRecordLength) : 1;
-  // A random file must exist; a binary one is created unless only read.
-  int flags = O_CLOEXEC | (create && !m.random && (m.write || !m.read) ? O_CREAT : 0);
-  int access = m.read && !m.write ? O_RDONLY : m.write && !m.read ? O_WRONLY : O_RDWR;
-  f.fd = ::open(path.c_str(), flags | access, 0666);
-  if (f.fd < 0 && !m.read && !m.write && (errno == EACCES || errno == EROFS)) {
-    access = O_RDONLY;  // no access asked for: settle for reading
-    f.fd = ::open(path.c_str(), flags | access, 0666);
-  }
-  if (f.fd < 0) pevra::raiseFor(errno, path);
-  struct stat st {};
-  if (::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    closeFds(f);
-    B_raise(B_Errors::PathFileAccess);
-  }
-  f.dev = st.st_dev;
-  f.ino = st.st_ino;
-  f.canRead = access != O_WRONLY;
-  f.canWrite = access != O_RDONLY;
-
-  // An exclusive lock needs a writable descriptor, a shared one a readable.
-  int lockOn = f.fd;
-  if (m.exclusive ? !f.canWrite : !f.canRead) {
-    f.lockFd = ::open(path.c_str(), O_CLOEXEC | (m.exclusive ? O_RDWR : O_RDONLY));
-    if (f.lockFd < 0) {
-      int err = errno;
-      closeFds(f);
-      pevra::raiseFor(err, path);
+  // A file replaced or deleted by the holder of the lock while this open
+  // waited for it would be locked as a ghost: lock the file at the name.
+  for (int attempt = 0;; ++attempt) {
+    OpenFile f = openAndLock(m, path, recordLength, create);
+    struct stat now {};
+    if (!m.exclusive || (::stat(path.c_str(), &now) == 0 && now.st_dev == f.dev && now.st_ino == f.ino)) {
+      slot = f;
+      return;
     }
-    lockOn = f.lockFd;
-  }
-  if (!takeLock(lockOn, m.exclusive)) {
-    int err = errno;
     closeFds(f);
-    B_raise(err == EAGAIN || err == EACCES ? B_Errors::PermissionDenied : B_Errors::PathFileAccess);
+    if (attempt == 8) B_raise(B_Errors::PermissionDenied);
   }
-  slot = f;
 }
 
 void B_getk(short number, long position, long bytes, void* buffer) {
@@ -248,6 +265,25 @@ long B_lof(short number) {
   struct stat st {};
   if (::fstat(f.fd, &st) != 0) B_raise(57);
   return static_cast<long>(st.st_size);
+}
+
+void B_flush(short number) {
+  auto& t = table();
+  std::lock_guard lock(t.m);
+  OpenFile& f = lookup(number);
+  if (::fsync(f.fd) != 0) B_raise(errno == ENOSPC || errno == EDQUOT ? B_Errors::DiskFull : 57);
+}
+
+void B_killopen(short number) {
+  auto& t = table();
+  std::lock_guard lock(t.m);
+  OpenFile& f = lookup(number);
+  if (f.path.empty()) B_raise(B_Errors::BadFileNumber);
+  struct stat st {};
+  // Only the file this number holds, not one put at its name since.
+  if (::stat(f.path.c_str(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) B_raise(B_Errors::FileNotFound);
+  if (::unlink(f.path.c_str()) != 0) pevra::raiseFor(errno, f.path);
+  pevra::syncFolder(f.path);
 }
 
 void B_close(short number) {

@@ -77,6 +77,16 @@ bool heldOpen(const std::string& path) {
   return held;
 }
 
+void syncFolder(const std::string& path) {
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) raiseFor(errno, path);
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  if (rc != 0 && err != EINVAL) raiseFor(err, path);  // EINVAL: a folder that cannot be synced
+}
+
 }  // namespace pevra
 
 void B_kill(const B_String& name) {
@@ -116,6 +126,24 @@ void B_name(const B_String& from, const B_String& to) {
     return;
   }
   pevra::raiseFor(err, b);
+}
+
+void B_replace(const B_String& from, const B_String& to) {
+  std::string a = pevra::hostPathOrRaise(from);
+  std::string b = pevra::hostPathOrRaise(to);
+  struct stat st {};
+  if (::lstat(a.c_str(), &st) != 0) pevra::raiseFor(errno, a);
+  if (S_ISDIR(st.st_mode)) B_raise(B_Errors::PathFileAccess);
+  if (pevra::openHere(st.st_dev, st.st_ino)) B_raise(B_Errors::FileAlreadyOpen);
+  if (pevra::heldOpen(a)) B_raise(B_Errors::PermissionDenied);
+  struct stat target {};
+  if (::lstat(b.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode)) B_raise(B_Errors::PathFileAccess);
+    // Our own open (a run holding the file it replaces) is no obstacle.
+    if (!pevra::openHere(target.st_dev, target.st_ino) && pevra::heldOpen(b)) B_raise(B_Errors::PermissionDenied);
+  }
+  if (::rename(a.c_str(), b.c_str()) != 0) pevra::raiseFor(errno, b);
+  pevra::syncFolder(b);
 }
 
 B_String B_dpath(const B_String& name, bool) {

@@ -14,6 +14,8 @@ std::string hostPathOrRaise(const B_String& name);
 // Runtime error number for errno `err` on `path`.
 int errorFor(int err, const std::string& path);
 [[noreturn]] void raiseFor(int err, const std::string& path);
+// Makes a rename or delete in the folder of `path` durable.
+void syncFolder(const std::string& path);
 // True if this process has the file open under some number.
 bool openHere(dev_t dev, ino_t ino);
 

@@ -34,6 +34,16 @@ void B_closeall();
 // another process has it open. B_name never replaces an existing file (58).
 void B_kill(const B_String& name);
 void B_name(const B_String& from, const B_String& to);
+// Makes what was written under `number` durable; the other transfers leave
+// it to the system's write-back.
+void B_flush(short number);
+// Puts `from` in the place of `to` in one atomic step, replacing an existing
+// `to`, and makes the change durable. `from` must not be open (55 here, 70
+// elsewhere); `to` may be open in this process, not in another (70).
+void B_replace(const B_String& from, const B_String& to);
+// Deletes the file open under `number` and keeps it open, so that its lock
+// keeps other openers out until the close; durable.
+void B_killopen(short number);
 // The name part of the file if it exists (not a folder), else "".
 B_String B_dpath(const B_String& name, bool normalFilesOnly = true);
 
