@@ -242,6 +242,8 @@ bool callkapa(B_Array<uebcallkapaaufruf, B_ArrayChecked>& request) {
   line["pfad"] = B_HostPath(B_String::fromUtf8(line["belegdatei"].get<std::string>()));
   line["zeit"] = utcStamp(false);
   PlanningCall call;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&request.gA(1, 1));
+  call.image.assign(bytes, bytes + sizeof(uebcallkapaaufruf));
   call.request = enqueue(planningQueue(*inst), oneLine(line));
   if (call.request.empty()) {
     last() = call;
@@ -249,7 +251,9 @@ bool callkapa(B_Array<uebcallkapaaufruf, B_ArrayChecked>& request) {
   }
   if (!inst->planningProgram.empty()) {
     const fs::path log = planningLog(*inst);
-    call = runProgram(inst->planningProgram, call.request, inst->home, log, inst->planningTimeoutSeconds);
+    PlanningCall run = runProgram(inst->planningProgram, call.request, inst->home, log, inst->planningTimeoutSeconds);
+    run.image = std::move(call.image);
+    call = std::move(run);
     appendLog(log, utcStamp(false) + " " + call.request.filename().string() + ": " +
                        outcomeText(call, inst->planningTimeoutSeconds));
   }

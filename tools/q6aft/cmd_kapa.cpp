@@ -7,6 +7,7 @@
 #include <Pevra/B_File.h>
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
+#include <Q6Aft/records/delivery.h>
 #include <Q6Host/capacity_planning.h>
 #include <Q6Host/installation.h>
 
@@ -19,16 +20,6 @@ namespace q6cli {
 namespace {
 
 namespace chr = std::chrono;
-
-// A record of the delivery-date file: 40 bytes, texts of 16-bit characters.
-struct Liefertermin {
-  FixedText<8> auftragsnr;
-  FixedText<4> jahr;
-  FixedText<4> monattag;
-  FixedText<2> woche;
-  LE<int32_t> ltkennung;
-};
-static_assert(sizeof(Liefertermin) == 40);
 
 // Week and date may both be filled into an order without a delivery date.
 constexpr int32_t kWocheUndDatum = 7;
@@ -122,7 +113,7 @@ std::string orderOf(const nlohmann::json& request) {
 
 // Appends the records under the file's exclusive lock, the header first when
 // the file is new; a booking run that holds the file is waited for a while.
-void anhaengen(const B_String& datei, const std::vector<Liefertermin>& saetze) {
+void anhaengen(const B_String& datei, const std::vector<auftrlt>& saetze) {
   short nr = B_freefile();
   for (int attempt = 1;; ++attempt) {
     try {
@@ -139,8 +130,8 @@ void anhaengen(const B_String& datei, const std::vector<Liefertermin>& saetze) {
     long laenge = B_lof(nr);
     long saetzeDa = laenge >= 4 ? (laenge - 4) / 40 : 0;
     if (laenge < 4) {
-      LE<int32_t> kopf;
-      kopf = kDateiversion;
+      auftrltversion kopf;
+      kopf.version = kDateiversion;
       B_putk(nr, 1, 4, &kopf);
     }
     // After the last whole record: a torn remainder is overwritten.
@@ -170,7 +161,7 @@ void runSimulate(Session& s, int days, const std::string& from) {
   std::sort(requests.begin(), requests.end());
 
   const Termin t = terminNach(start, days);
-  std::vector<Liefertermin> saetze;
+  std::vector<auftrlt> saetze;
   std::vector<fs::path> answered, rejected;
   nlohmann::ordered_json report = nlohmann::ordered_json::array();
   for (const auto& r : requests) {
@@ -179,7 +170,7 @@ void runSimulate(Session& s, int days, const std::string& from) {
     std::getline(in, line);
     try {
       std::string order = orderOf(nlohmann::json::parse(line));
-      Liefertermin l{};
+      auftrlt l{};
       l.auftragsnr = B_String::fromUtf8(order);
       l.jahr = B_String(std::to_string(t.year).c_str());
       l.monattag = B_String((two(t.month) + two(t.day)).c_str());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct uebcallkapaaufruf;
 
@@ -36,6 +37,7 @@ struct PlanningCall {
   Program program = Program::None;
   int exitStatus = 0;             // Finished/Failed: exit code, or 128 + signal
   std::string detail;             // NotStarted: why
+  std::vector<unsigned char> image;  // the request record as the module handed it
 };
 const std::optional<PlanningCall>& lastPlanningCall();
 
