@@ -83,5 +83,6 @@ void addListCommand(CLI::App& app, Session& s);
 void addAreaCommand(CLI::App& app, Session& s);
 void addBiCommands(CLI::App& app, Session& s);
 void addKapaCommands(CLI::App& app, Session& s);
+void addTransferCommand(CLI::App& app, Session& s);
 
 }  // namespace q6cli

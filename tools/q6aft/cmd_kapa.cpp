@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <thread>
+#include <unistd.h>
 
 namespace q6cli {
 namespace {
@@ -212,6 +213,29 @@ void runSimulate(Session& s, int days, const std::string& from) {
   if (!rejected.empty()) throw UserError(std::to_string(rejected.size()) + " requests could not be answered");
 }
 
+void runPlanner(Session& s, const std::string& program, double timeout, bool none) {
+  s.open();
+  q6host::Installation inst = *q6host::activeInstallation();
+  if (!program.empty() && none) throw UserError("give a program or --none, not both", 2);
+  if (timeout < 0) throw UserError("--timeout must be above 0", 2);
+  if (!program.empty() || none || timeout > 0) {
+    if (none) inst.planningProgram.clear();
+    if (!program.empty()) {
+      fs::path p = fs::absolute(program).lexically_normal();
+      if (!fs::is_regular_file(p) || access(p.c_str(), X_OK) != 0)
+        throw UserError(p.string() + " is not an executable file");
+      inst.planningProgram = p;
+    }
+    if (timeout > 0) inst.planningTimeoutSeconds = timeout;
+    q6host::saveInstallation(inst, inst.home);
+  }
+  if (inst.planningProgram.empty())
+    std::cout << "no planning program: requests wait in " << q6host::planningQueue(inst).string() << "\n";
+  else
+    std::cout << "planning program " << inst.planningProgram.string() << " (stopped after "
+              << nlohmann::json(inst.planningTimeoutSeconds).dump() << " s)\n";
+}
+
 }  // namespace
 
 void addKapaCommands(CLI::App& app, Session& s) {
@@ -236,6 +260,17 @@ void addKapaCommands(CLI::App& app, Session& s) {
     runOperation([&] { P_aufteabs_kapaausallgstat(wert); });
     std::cout << "capacity setting: " << wert << "\n";
   });
+
+  static std::string program;
+  static double timeout = 0;
+  static bool none = false;
+  auto* pl = kapa->add_subcommand("planner", "Show or name the planning program that callkapa runs");
+  pl->add_option("PROGRAM", program, "Executable run with each request file as its only argument");
+  pl->add_option("--timeout", timeout, "Seconds before a run is stopped (default 30)")->type_name("S");
+  pl->add_flag("--none", none, "Name no program: requests only wait in the queue");
+  pl->footer("Stored in host.json under capacityPlanning. See docs/capacity.md.\n\n"
+             "Example:\n  q6aft kapa planner ./planner.sh --timeout 10");
+  pl->callback([&s] { runPlanner(s, program, timeout, none); });
 
   auto* sim = kapa->add_subcommand("simulate", "Answer the queued planning requests with delivery dates");
   sim->add_option("--days", days, "Working days from the start date to the delivery date")->type_name("N");

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   addNumberCommands(app, session);
   addBiCommands(app, session);
   addKapaCommands(app, session);
+  addTransferCommand(app, session);
 
   try {
     app.parse(argc, argv);
