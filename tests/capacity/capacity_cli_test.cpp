@@ -167,3 +167,65 @@ TEST_F(CapacityCli, SimulatorAppendsDeliveryDatesUnderTheHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+class CapacityRoundTrip : public CapacityCli {
+ protected:
+  void SetUp() override {
+    CapacityCli::SetUp();
+    std::ofstream(home_ / "KAPA.INI") << "[Norvik6Liefertermin]\r\nUebergebeLT=2\r\n";
+    importOrder("24000311", {{"name", "Sabine Krüger"}, {"kapastatus", " "}});
+    ASSERT_EQ(q6({"capture", "24000311", "02"}).exitCode, 0);
+  }
+  json order() {
+    const json list = q6json({"list", "02"});
+    for (const auto& e : list["entries"])
+      if (e["belegnr"] == "24000311") return e;
+    return json();
+  }
+};
+
+TEST_F(CapacityRoundTrip, WithTheSimulatorAsPlanningProgram) {
+  fs::path script = home_ / "planner.sh";
+  std::ofstream(script) << "#!/bin/sh\nexec '" << binDir() << "/tools/q6aft/q6aft' kapa simulate --from 2026-03-02 --days 4\n";
+  fs::permissions(script, fs::perms::owner_all);
+  ASSERT_EQ(q6({"kapa", "planner", script.string()}).exitCode, 0);
+
+  // Not marked: nothing goes out and nothing is booked.
+  json j = q6json({"transfer", "24000311"});
+  EXPECT_FALSE(j["sent"]);
+  EXPECT_EQ(j["woche"]["after"], "202417");
+
+  ASSERT_EQ(q6({"kapa", "status", "24000311", "--set", "1"}).exitCode, 0);
+  j = q6json({"transfer", "24000311"});
+  EXPECT_TRUE(j["sent"]);
+  EXPECT_EQ(j["planning"], "the planning program answered");
+  EXPECT_EQ(j["kapastatus"]["after"], " ");
+  EXPECT_EQ(j["kapaauftragsnr"], "24000311");
+  EXPECT_EQ(j["woche"]["after"], "202610");
+  EXPECT_EQ(j["datum"]["after"], "20260306");
+  EXPECT_EQ(j["waiting"], 0);
+  EXPECT_EQ(order()["terminwoche1"], "202610");
+  EXPECT_EQ(order()["termindatum1"], "20260306");
+}
+
+TEST_F(CapacityRoundTrip, QueuedAnsweredLaterAndBookedByTheNextTransfer) {
+  ASSERT_EQ(q6({"kapa", "status", "24000311", "--set", "1"}).exitCode, 0);
+  json j = q6json({"transfer", "24000311"});
+  EXPECT_TRUE(j["sent"]);
+  EXPECT_EQ(j["woche"]["after"], "202417") << "no answer yet";
+  ASSERT_EQ(q6({"kapa", "simulate", "--from", "2026-03-02", "--days", "9"}).exitCode, 0);
+  j = q6json({"transfer", "24000311", "--call", "2"});
+  EXPECT_EQ(j["woche"]["after"], "202611");  // Friday 13 March
+  EXPECT_EQ(order()["terminwoche1"], "202611");
+
+  // A number that is no order, and another kind, are refused or do nothing.
+  EXPECT_EQ(q6({"transfer", "24000399"}).exitCode, 1);
+  EXPECT_EQ(q6({"transfer", "24000311", "--call", "12"}).exitCode, 2);
+  auto r = q6({"transfer", "24000311", "--kind", "ANG", "--call", "2"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("only orders"), std::string::npos) << r.out;
+}
+
+}  // namespace
