@@ -166,6 +166,18 @@ TEST_F(CapacityCli, SimulatorAppendsDeliveryDatesUnderTheHeader) {
   EXPECT_EQ(q6({"kapa", "simulate"}).out, "no requests in " + (home_ / "kapa" / "queue").string() + "\n");
 }
 
+TEST_F(CapacityCli, SimulatorAppendsAfterTheLastWholeRecord) {
+  // A torn record at the end (an interrupted writer) would shift every
+  // record appended after it; the answer takes its place instead.
+  const std::string header("\x05\0\0\0", 4), seven("\x07\0\0\0", 4);
+  const std::string kept = chars("A1      ") + chars("2026") + chars("0101") + chars("01") + seven;
+  std::ofstream(home_ / "AUF" / "AUFTRLT.DAT", std::ios::binary) << header << kept << std::string(10, 'x');
+  queueRequest("20260101T000000.000000001Z-1-1.json", request("A2"));
+  ASSERT_EQ(q6({"kapa", "simulate", "--from", "2026-03-02", "--days", "0"}).exitCode, 0);
+  EXPECT_EQ(slurp(home_ / "AUF" / "AUFTRLT.DAT"),
+            header + kept + chars("A2      ") + chars("2026") + chars("0302") + chars("10") + seven);
+}
+
 }  // namespace
 
 namespace {
