@@ -81,6 +81,7 @@ void addDocCommands(CLI::App& app, Session& s);
 void addCaptureCommands(CLI::App& app, Session& s);
 void addListCommand(CLI::App& app, Session& s);
 void addAreaCommand(CLI::App& app, Session& s);
+void addDeliveryCommands(CLI::App& app, Session& s);
 void addBiCommands(CLI::App& app, Session& s);
 void addKapaCommands(CLI::App& app, Session& s);
 void addTransferCommand(CLI::App& app, Session& s);

@@ -8,11 +8,13 @@
 namespace q6cli {
 namespace {
 
-void runInit(Session& s, const std::string& dirText, bool demo) {
+void runInit(Session& s, const std::string& dirText, bool demo, int bookingMode) {
   fs::path dir = fs::absolute(dirText);
   if (fs::exists(dir) && !fs::is_directory(dir)) throw UserError(dir.string() + " exists and is not a folder");
   try {
-    q6host::writeInstallation(dir);
+    q6host::InstallOptions options;
+    options.kapaBookingMode = bookingMode;
+    q6host::writeInstallation(dir, options);
   } catch (const q6host::InstallationError& e) {
     throw UserError(std::string("cannot write the installation: ") + e.what());
   } catch (const fs::filesystem_error& e) {
@@ -32,13 +34,18 @@ void runInit(Session& s, const std::string& dirText, bool demo) {
 void addInitCommand(CLI::App& app, Session& s) {
   static std::string dir;
   static bool demo = false;
+  static int bookingMode = -1;
   auto* c = app.add_subcommand("init", "Write a complete installation into DIR");
   c->add_option("DIR", dir, "Folder of the new installation (created if missing)")->required();
   c->add_flag("--demo", demo, "Add demo documents of a window manufacturer (orders, quotations, invoices)");
+  c->add_option("--booking-mode", bookingMode,
+                "Write KAPA.INI for the booking run: 1 orders not printed as original, 2 every order")
+      ->type_name("N")
+      ->check(CLI::Range(0, 32767));
   c->footer(
       "Writes host.json, DEUTSCH.ALT and the folders the area paths name; files already there are replaced.\n\n"
       "Example:\n  q6aft init ./demo --demo");
-  c->callback([&s] { runInit(s, dir, demo); });
+  c->callback([&s] { runInit(s, dir, demo, bookingMode); });
 }
 
 }  // namespace q6cli

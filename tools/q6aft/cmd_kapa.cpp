@@ -1,20 +1,17 @@
 // kapa: the capacity change mark of an order, the capacity setting, and a
 // small planning simulator that answers queued requests with delivery dates.
 #include "cli.h"
+#include "delivery_file.h"
 #include "documents.h"
 
-#include <Pevra/B_Error.h>
-#include <Pevra/B_File.h>
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
-#include <Q6Aft/records/delivery.h>
 #include <Q6Host/capacity_planning.h>
 #include <Q6Host/installation.h>
 
 #include <chrono>
 #include <fstream>
 #include <iostream>
-#include <thread>
 #include <unistd.h>
 
 namespace q6cli {
@@ -112,42 +109,6 @@ std::string orderOf(const nlohmann::json& request) {
   }
 }
 
-// Appends the records under the file's exclusive lock, the header first when
-// the file is new; a booking run that holds the file is waited for a while.
-void anhaengen(const B_String& datei, const std::vector<auftrlt>& saetze) {
-  short nr = B_freefile();
-  for (int attempt = 1;; ++attempt) {
-    try {
-      B_open(B_String("BINARY |ACCESS |READ |WRITE |LOCK |READ |WRITE"), nr, datei, -1);
-      break;
-    } catch (const B_RuntimeError& e) {
-      if (e.number() != B_Errors::PermissionDenied || attempt == 50)
-        throw UserError("cannot open the delivery-date file " + B_HostPath(datei) + ": " + e.what() +
-                        "; the requests stay queued");
-      std::this_thread::sleep_for(chr::milliseconds(100));
-    }
-  }
-  try {
-    long laenge = B_lof(nr);
-    long saetzeDa = laenge >= 4 ? (laenge - 4) / 40 : 0;
-    if (laenge < 4) {
-      auftrltversion kopf;
-      kopf.version = kDateiversion;
-      B_putk(nr, 1, 4, &kopf);
-    }
-    // After the last whole record: a torn remainder is overwritten.
-    long position = 4 + 40 * saetzeDa + 1;
-    for (const auto& s : saetze) {
-      B_putk(nr, position, 40, &s);
-      position += 40;
-    }
-  } catch (const B_RuntimeError& e) {
-    B_close(nr);
-    throw UserError("cannot write the delivery-date file " + B_HostPath(datei) + ": " + e.what());
-  }
-  B_close(nr);
-}
-
 void runSimulate(Session& s, int days, const std::string& from) {
   if (days < 0 || days > 3650) throw UserError("--days must lie between 0 and 3650", 2);
   chr::sys_days start = from.empty() ? today() : parseDate(from);
@@ -171,13 +132,8 @@ void runSimulate(Session& s, int days, const std::string& from) {
     std::getline(in, line);
     try {
       std::string order = orderOf(nlohmann::json::parse(line));
-      auftrlt l{};
-      l.auftragsnr = B_String::fromUtf8(order);
-      l.jahr = B_String(std::to_string(t.year).c_str());
-      l.monattag = B_String((two(t.month) + two(t.day)).c_str());
-      l.woche = B_String(two(t.week).c_str());
-      l.ltkennung = kWocheUndDatum;
-      saetze.push_back(l);
+      saetze.push_back(deliveryRecord(order, std::to_string(t.year), two(t.month) + two(t.day), two(t.week),
+                                      kWocheUndDatum));
       answered.push_back(r);
       report.push_back({{"request", r.filename().string()}, {"auftragsnr", order},
                         {"woche", std::to_string(t.year) + two(t.week)},
@@ -188,8 +144,13 @@ void runSimulate(Session& s, int days, const std::string& from) {
       rejected.push_back(r);
     }
   }
-  const B_String datei = Q_Global::GetActive()->GetBereichS().gA(1, 1) + B_String(u"AUF\\AUFTRLT.DAT");
-  if (!saetze.empty()) anhaengen(datei, saetze);
+  if (!saetze.empty()) {
+    try {
+      appendDeliveryRecords(saetze, kDateiversion);
+    } catch (const UserError& e) {
+      throw UserError(std::string(e.what()) + "; the requests stay queued", e.code);
+    }
+  }
   // Only once the dates are in the file do the requests leave the queue.
   auto move = [&](const std::vector<fs::path>& files, const fs::path& to) {
     if (files.empty()) return;
@@ -200,7 +161,7 @@ void runSimulate(Session& s, int days, const std::string& from) {
   move(rejected, q6host::planningRejected(inst));
 
   if (s.opt.json) {
-    printJson({{"answered", report}, {"rejected", rejected.size()}, {"file", B_HostPath(datei)}});
+    printJson({{"answered", report}, {"rejected", rejected.size()}, {"file", deliveryFilePath().string()}});
   } else if (requests.empty()) {
     std::cout << "no requests in " << queue.string() << "\n";
   } else {
@@ -208,7 +169,7 @@ void runSimulate(Session& s, int days, const std::string& from) {
       std::cout << padRight(r["auftragsnr"].get<std::string>(), 8) << "  week " << r["woche"].get<std::string>()
                 << "  date " << r["datum"].get<std::string>() << "\n";
     std::cout << "answered " << answered.size() << " of " << requests.size() << " requests; delivery dates in "
-              << B_HostPath(datei) << "\n";
+              << deliveryFilePath().string() << "\n";
   }
   if (!rejected.empty()) throw UserError(std::to_string(rejected.size()) + " requests could not be answered");
 }

@@ -1,6 +1,7 @@
 // transfer: an order to the capacity planning, and the booking of the
 // delivery dates the planning has left, with a summary of both.
 #include "cli.h"
+#include "delivery_file.h"
 #include "documents.h"
 
 #include <Q6Aft/exports/exports.h>
@@ -35,9 +36,7 @@ Stand stand(const std::string& docnr) {
     s.woche = field(dates, "ltwoche1");
     s.datum = field(dates, "ltdatum1");
   }
-  std::error_code ec;
-  auto size = fs::file_size(documentFolder() / "AUFTRLT.DAT", ec);
-  if (!ec && size >= 4) s.waiting = static_cast<long>((size - 4) / 40);
+  if (auto d = readDeliveryFileIfFree()) s.waiting = static_cast<long>(d->records.size());
   return s;
 }
 

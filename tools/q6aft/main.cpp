@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   addListCommand(app, session);
   addAreaCommand(app, session);
   addNumberCommands(app, session);
+  addDeliveryCommands(app, session);
   addBiCommands(app, session);
   addKapaCommands(app, session);
   addTransferCommand(app, session);

@@ -1,0 +1,97 @@
+// A booking run killed (SIGKILL) at every file operation on the delivery-date
+// files, then run again: every record is booked exactly once or still waits
+// in the file, none is lost, none comes back after it was booked.
+#include "cli_fixture.h"
+
+namespace delivery_cli {
+namespace {
+
+const std::vector<std::string> kDates[] = {
+    {"24000311", "2024", "0612", "24"}, {"NOPE", "2024", "0612", "24"},     {"24000312", "2024", "0613", "24"},
+    {"OHNE", "2024", "0614", "24"},     {"24000311", "2024", "0619", "25"}, {"24000313", "2024", "0620", "25"},
+};
+const std::vector<std::string> kAll = {"24000311", "NOPE", "24000312", "OHNE", "24000311", "24000313"};
+// NOPE has no document, OHNE a document but no entry in the order management.
+const std::vector<std::string> kKept = {"NOPE", "OHNE"};
+
+class Crash : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    base_ = new fs::path(tempDir("q6crash"));
+    template_ = *base_ / "template";
+    writeDemo(template_);
+    fs::copy_file(template_ / "AUF" / "24000314.AUF", template_ / "AUF" / "OHNE.AUF");
+    for (auto args : kDates) {
+      args.insert(args.begin(), {"delivery-dates", "add"});
+      ASSERT_EQ(q6(template_, args).exitCode, 0);
+    }
+    before_ = new std::map<std::string, Booked>(orders(template_));
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*base_);
+    delete base_;
+    delete before_;
+  }
+
+  // A fresh copy of the installation.
+  fs::path copy(const std::string& name) {
+    fs::path dir = *base_ / name;
+    fs::remove_all(dir);
+    fs::copy(template_, dir, fs::copy_options::recursive);
+    return dir;
+  }
+  // A killed process loses nothing the system has taken, so the record
+  // manager need not wait for the disk here.
+  static constexpr const char* kNoSync = "RECMAN_SYNCHRONOUS=OFF";
+  static std::vector<std::string> shim(const fs::path& home, long killAt) {
+    return {kNoSync, "LD_PRELOAD=" FILEOPS_SHIM, "Q6_FILEOPS_MATCH=AUFTRLT.", "Q6_FILEOPS_LOG=" + (home / "ops.log").string(),
+            "Q6_FILEOPS_KILL_AT=" + std::to_string(killAt), "ASAN_OPTIONS=verify_asan_link_order=0"};
+  }
+
+  // What a whole run leaves: the two that cannot be booked wait, the others
+  // carry the last date given for them.
+  void expectFinal(const fs::path& home) {
+    EXPECT_EQ(waiting(home), kKept);
+    EXPECT_FALSE(fs::exists(home / "AUF" / "AUFTRLT.ZWI"));
+    auto now = orders(home);
+    EXPECT_EQ(now["24000311"], (Booked{"202425", "20240619", "202425", "20240619"}));
+    EXPECT_EQ(now["24000312"], (Booked{"202424", "20240613", "202424", "20240613"}));
+    EXPECT_EQ(now["24000313"], (Booked{"202425", "20240620", "202425", "20240620"}));
+    EXPECT_EQ(now["24000314"], before_->at("24000314"));
+  }
+
+  static fs::path* base_;
+  static fs::path template_;
+  static std::map<std::string, Booked>* before_;
+};
+fs::path* Crash::base_ = nullptr;
+fs::path Crash::template_;
+std::map<std::string, Booked>* Crash::before_ = nullptr;
+
+TEST_F(Crash, KilledAtEveryFileOperationThenRunAgain) {
+  // A whole run, counted.
+  fs::path whole = copy("whole");
+  long operations = 0;
+  ToolResult r = q6(whole, {"book"}, shim(whole, 0));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::ifstream log(whole / "ops.log");
+  for (std::string line; std::getline(log, line);) ++operations;
+  expectFinal(whole);
+  ASSERT_GT(operations, 2 * 6);  // reads of every record, writes, the replacement
+
+  for (long n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("killed before file operation " + std::to_string(n) + " of " + std::to_string(operations));
+    fs::path home = copy("run");
+    r = q6(home, {"book"}, shim(home, n));
+    ASSERT_EQ(r.exitCode, 128 + SIGKILL) << r.out << r.err;
+    // Right after the crash the file holds every record, or those the run kept.
+    std::vector<std::string> left = waiting(home);
+    EXPECT_TRUE(left == kAll || left == kKept) << ::testing::PrintToString(left);
+    r = q6(home, {"book"}, {kNoSync});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    expectFinal(home);
+  }
+}
+
+}  // namespace
+}  // namespace delivery_cli
