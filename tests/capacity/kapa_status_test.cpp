@@ -4,11 +4,17 @@
 
 #include <tuple>
 
-// The document's currency record belongs to the currency family; this
-// stand-in of its size (316 characters) lets the entry's table be built here.
+// The document's currency record belongs to the currency family; until its
+// header is here, a stand-in of its size (316 characters) lets the entry's
+// table be built.
+#if __has_include(<Q6Aft/records/currency.h>)
+#include <Q6Aft/records/currency.h>
+#else
 struct waehrungimbeleg {
   FixedText<316> bild;
 };
+#endif
+static_assert(sizeof(waehrungimbeleg) == 632);
 
 namespace capacity_test {
 namespace {
@@ -121,7 +127,7 @@ void zuabschlag(Entry e) {
   };
   B_Array<waehrungimbeleg, B_ArrayChecked> waehrung;
   waehrung.redim(1, 1, 1);
-  waehrung.gA(1, 1).bild.set(7, u'E');
+  reinterpret_cast<unsigned char*>(&waehrung.gA(1, 1))[14] = 'E';
   const auto waehrungVorher = waehrung;
   P_auftezuabschlagrechnen(k1, k2, art, modus, anzahl, mwst, abschlag, mwst2, abschlag2, waehrung);
   EXPECT_TRUE(same(waehrungVorher, waehrung));
