@@ -2,7 +2,7 @@
 // installation and open document, plus the records these families use.
 #pragma once
 
-#include "../capture/capture_fixture.h"
+#include "capture_fixture.h"
 
 #include <Q6Aft/records/bi.h>
 #include <Q6Aft/records/capacity.h>
