@@ -138,7 +138,7 @@ void addBiCommands(CLI::App& app, Session& s) {
     if (!clearMask.empty()) calls.emplace_back(1, sixteenBits("mask", clearMask, true));
     if (!calls.empty()) {
       OpenDocument doc(t.docnr, t.kind);
-      for (auto [richtung, maske] : calls) runOperation([&] { P_auftehaekchenschreiben(richtung, maske); });
+      for (auto call : calls) runOperation([&] { P_auftehaekchenschreiben(call.first, call.second); });
     }
     auto r = biRecord(t.docnr, t.kind);
     int marks = r ? static_cast<uint16_t>(static_cast<int>(r->number("haekchen"))) : 0;
