@@ -79,7 +79,7 @@ void P_auftrlt_lieferterminauskapabuchen(short& frei) {
     if (zwischennr != 0) P_auftrlt_auftraginzwischendatei(satz, zwischennr);
   };
 
-  for (short i = 1; i <= n; ++i) {
+  for (int i = 1; i <= n; ++i) {
     B_getk(dateinr, -1, sizeof(auftrlt), &satz.gA(1, 0));
     short status = 0, sperre = 0;
     nulErsetzen(satz.gA(1, 0).auftragsnr);

@@ -5,6 +5,7 @@
 
 #include "capture_documents.h"
 #include "host_installation.h"
+#include "om_access.h"
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/codes.h>
@@ -87,23 +88,6 @@ class CaptureFixture : public ::testing::Test {
     return inst_.context.GetBereichS().gA(1, 2) + B_String(u"AUFTVE") + B_String::fromUtf8(kind) + B_String(u".DTA ");
   }
 
-  // One order-management operation on a fresh position block.
-  template <class R>
-  short omCall(const char* kind, short operation, const char* number, R& satz) {
-    B_String pb(u' ', 128), name = omFile(kind), none;
-    short status = 0, length = 0;
-    P_btrvfar(0, status, pb, 0, 0, length, name, 0, true);
-    if (status != 0) return status;
-    B_BufferAddress adresse(satz);
-    B_String key = B_String::fromUtf8(number);
-    key = key + B_String(u' ', 8 - key.len());
-    short result = 0;
-    length = sizeof(R);
-    P_btrvfar(operation, result, pb, adresse.lo(), adresse.hi(), length, key, 0, true);
-    length = 0;
-    P_btrvfar(1, status, pb, 0, 0, length, none, 0, true);
-    return result;
-  }
   // The entry of a document, read back whole.
   template <class R>
   std::optional<R> entry(const char* kind, const char* number) {

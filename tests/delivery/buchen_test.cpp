@@ -109,6 +109,20 @@ TEST_F(Run, ASecondRunWhileTheFirstHoldsTheFileBooksNothing) {
   EXPECT_EQ(inDocument("A1"), kLeer);
 }
 
+// The run counts records in 16 bits; what lies beyond waits, it is not lost.
+TEST_F(Run, RecordsBeyondTheCountWaitForTheNextRun) {
+  std::vector<auftrlt> many(32767 + 3, fuer(u"FEHLT"));
+  many[32767] = fuer(u"A1");
+  many.back() = fuer(u"A2");
+  writeDates(many);
+  book();
+  auto d = readDates(datFile());
+  ASSERT_TRUE(d);
+  ASSERT_EQ(d->saetze.size(), many.size());
+  EXPECT_EQ(nrOf(d->saetze.back()), u"A2      ");
+  EXPECT_EQ(inDocument("A2"), kLeer);
+}
+
 TEST_F(Run, KeepsTheCallersErrorLineCode) {
   writeDates({fuer(u"A1"), fuer(u"FEHLT")});
   Q_Global::GetActive()->GetFehlerZeileL() = 4711;
@@ -132,6 +146,27 @@ TEST_F(RunPrintedOriginal, ModeOneBooksOnlyWhatIsNotPrintedAsOriginal) {
   EXPECT_EQ(inDocument("GEDRUCKT"), kLeer);
   EXPECT_EQ(inEntry("GEDRUCKT").woche, std::u16string(6, u' '));
   EXPECT_EQ(waiting(), std::vector<std::u16string>{u"FEHLT   "});  // the printed one is gone
+}
+
+TEST_F(RunPrintedOriginal, TheOriginalPrintTestReadsTheDocumentOnBlock5) {
+  B_Array<auftrlt, B_ArrayChecked> unread;
+  EXPECT_EQ(F_auftrlt_istnichtoriginalgedruckt(unread), 0);  // nothing open: taken as printed
+  struct Case {
+    const char* order;
+    short expected;
+  } cases[] = {{"A1", -1}, {"GEDRUCKT", 0}};
+  for (const auto& c : cases) {
+    B_String name = B_String::fromUtf8(docFile(c.order).string() + " ");
+    short status = -1, length = 0;
+    P_btrvfar(0, status, block(5), 0, 0, length, name, 0, true);
+    EXPECT_EQ(F_auftrlt_istnichtoriginalgedruckt(unread), c.expected) << c.order;
+    closeBlock5();
+  }
+  q6host::DocumentFile::open(docFile("A1")).remove("BEARBEITER");
+  B_String name = B_String::fromUtf8(docFile("A1").string() + " ");
+  short status = -1, length = 0;
+  P_btrvfar(0, status, block(5), 0, 0, length, name, 0, true);
+  EXPECT_EQ(F_auftrlt_istnichtoriginalgedruckt(unread), 0);  // no clerk record: taken as printed
 }
 
 class RunMode : public RunPrintedOriginal {
@@ -170,6 +205,24 @@ TEST_F(RunMode, NoModeNoRun) {
   }
   fs::remove(inst_.dir / "KAPA.INI");
   short frei = 0;
+  EXPECT_EQ(F_auftrlt_kapaini(frei), 0);
+}
+
+// The folder of KAPA.INI is general-settings record 23, trimmed, with the
+// name appended as it stands; without the record there is no run.
+TEST_F(RunMode, KapaIniLiesInTheFolderOfRecord23) {
+  fs::path elsewhere = inst_.dir / "kapa";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "KAPA.INI") << "[Norvik6Liefertermin]\nUebergebeLT=2\n";
+  auto installation = q6host::loadInstallation(inst_.dir);
+  installation.generalSettings[23] = u"   " + q6host::areaPathText(elsewhere) + u"   ";
+  q6host::saveInstallation(installation, inst_.dir);
+  inst_.activate();
+  short frei = 0;
+  EXPECT_EQ(F_auftrlt_kapaini(frei), 2);
+  installation.generalSettings.erase(23);
+  q6host::saveInstallation(installation, inst_.dir);
+  inst_.activate();
   EXPECT_EQ(F_auftrlt_kapaini(frei), 0);
 }
 

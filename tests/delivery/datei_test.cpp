@@ -151,3 +151,33 @@ TEST_F(DateTest, ReplacementRefusesAFileAnotherProcessHolds) {
 
 }  // namespace
 }  // namespace delivery_test
+
+namespace delivery_test {
+namespace {
+
+// The operations without a handler of their own: an error leaves with the
+// operation's code in place for the host to report.
+TEST_F(DateTest, AnErrorLeavesTheOperationsCode) {
+  B_Array<auftrlt, B_ArrayChecked> rec;
+  rec.redim(1, 0, 0);
+  short closed = 9;
+  Q_Global::GetActive()->GetFehlerZeileL() = 1;
+  try {
+    P_auftrlt_auftraginzwischendatei(rec, closed);
+    ADD_FAILURE();
+  } catch (const B_RuntimeError& e) {
+    EXPECT_EQ(e.number(), 52);
+    EXPECT_EQ(e.errorLine(), 110);
+  }
+  EXPECT_EQ(Q_Global::GetActive()->GetFehlerZeileL(), q6::code::P_auftrlt_auftraginzwischendatei);
+  B_Array<auftrlt, B_ArrayChecked> notDimensioned;
+  try {
+    P_auftrlt_auftraginzwischendatei(notDimensioned, closed);
+    ADD_FAILURE();
+  } catch (const B_RuntimeError& e) {
+    EXPECT_EQ(e.number(), 9);
+  }
+}
+
+}  // namespace
+}  // namespace delivery_test

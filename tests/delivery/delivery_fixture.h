@@ -6,6 +6,7 @@
 #include "capture_documents.h"
 #include "holder_process.h"
 #include "host_installation.h"
+#include "om_access.h"
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/codes.h>
@@ -146,20 +147,8 @@ class DeliveryFixture : public ::testing::Test {
     return t;
   }
   std::optional<auftverw02> entryOf(const std::string& nr) {
-    B_String pb(u' ', 128), name = inst_.context.GetBereichS().gA(1, 2) + B_String(u"AUFTVE02.DTA "), none;
-    short status = 0, length = 0;
-    P_btrvfar(0, status, pb, 0, 0, length, name, 0, true);
-    if (status != 0) return std::nullopt;
     auftverw02 e{};
-    B_BufferAddress adresse(e);
-    B_String key = B_String::fromUtf8(nr);
-    key = key + B_String(u' ', 8 - key.len());
-    short result = 0;
-    length = sizeof e;
-    P_btrvfar(5, result, pb, adresse.lo(), adresse.hi(), length, key, 0, true);
-    length = 0;
-    P_btrvfar(1, status, pb, 0, 0, length, none, 0, true);
-    if (result != 0) return std::nullopt;
+    if (omCall("02", 5, nr, e) != 0) return std::nullopt;
     return e;
   }
   Termin inDocument(const std::string& nr) {

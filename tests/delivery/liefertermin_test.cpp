@@ -27,23 +27,7 @@ class Transfer : public DeliveryFixture {
     e->terminwoche1 = B_String::fromUtf8(w);
     e->termindatum1 = B_String::fromUtf8(d);
     e->terminwoche2 = u"202398";
-    rewrite(*e);
-  }
-  void rewrite(const auftverw02& neu) {
-    B_String pb(u' ', 128), name = inst_.context.GetBereichS().gA(1, 2) + B_String(u"AUFTVE02.DTA "), none;
-    B_String key = neu.belegnr.str();
-    short status = 0, length = 0;
-    P_btrvfar(0, status, pb, 0, 0, length, name, 0, true);
-    auftverw02 e{};
-    B_BufferAddress adresse(e);
-    length = sizeof e;
-    P_btrvfar(5, status, pb, adresse.lo(), adresse.hi(), length, key, 0, true);
-    e = neu;
-    length = sizeof e;
-    P_btrvfar(3, status, pb, adresse.lo(), adresse.hi(), length, key, 0, true);
-    EXPECT_EQ(status, 0);
-    length = 0;
-    P_btrvfar(1, status, pb, 0, 0, length, none, 0, true);
+    EXPECT_EQ(omCall("02", 3, "A2400017", *e), 0);
   }
   // Both transfers of one record; their statuses.
   std::pair<short, short> transfer(int32_t kennung, const std::u16string& nr = u"A2400017") {

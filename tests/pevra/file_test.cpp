@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,40 +207,59 @@ TEST_F(FileTest, LockConflictsWithinOneProcess) {
   B_open(kShared, 1, name("f.dat"), -1);
 }
 
+// Another process that holds a file with the lock until told to let go.
+class LockingChild {
+ public:
+  explicit LockingChild(const B_String& file) {
+    if (pipe(ready_) != 0 || pipe(release_) != 0) throw std::runtime_error("pipe");
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready_[0]);
+      close(release_[1]);
+      int status = 0;
+      try {
+        B_open(kLocked, 1, file, -1);
+      } catch (...) {
+        status = 1;
+      }
+      char c = status ? 'f' : 'k';
+      if (write(ready_[1], &c, 1) != 1) status = 2;
+      if (read(release_[0], &c, 1) < 0) status = 3;  // returns 0 when the parent lets go
+      _exit(status);
+    }
+    close(ready_[1]);
+    close(release_[0]);
+  }
+  ~LockingChild() { release(); }
+  // 'k' once the child holds the file, 'f' if its open failed.
+  char state() {
+    char c = 0;
+    return read(ready_[0], &c, 1) == 1 ? c : 0;
+  }
+  // Lets go and waits; true if the child ended cleanly.
+  bool release() {
+    if (child_ <= 0) return false;
+    close(release_[1]);
+    close(ready_[0]);
+    int status = -1;
+    bool ok = waitpid(child_, &status, 0) == child_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    child_ = -1;
+    return ok;
+  }
+
+ private:
+  int ready_[2], release_[2];
+  pid_t child_ = -1;
+};
+
 TEST_F(FileTest, LockConflictBetweenProcesses) {
   writeBytes("AUFTRLT.DAT", std::string(44, 'd'));
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    close(release[1]);
-    int status = 0;
-    try {
-      B_open(kLocked, 1, name("AUFTRLT.DAT"), -1);
-    } catch (...) {
-      status = 1;
-    }
-    char c = status ? 'f' : 'k';
-    if (write(ready[1], &c, 1) != 1) status = 2;
-    if (read(release[0], &c, 1) < 0) status = 3;  // returns 0 when the parent lets go
-    _exit(status);
-  }
-  close(ready[1]);
-  close(release[0]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'k');
+  LockingChild other(name("AUFTRLT.DAT"));
+  ASSERT_EQ(other.state(), 'k');
   EXPECT_EQ(errorOf([&] { B_open(kLocked, 1, name("AUFTRLT.DAT"), -1); }), 70);
   EXPECT_EQ(errorOf([&] { B_open(kShared, 1, name("AUFTRLT.DAT"), -1); }), 70);
   EXPECT_EQ(errorOf([&] { B_kill(name("AUFTRLT.DAT")); }), 70);
-  close(release[1]);
-  int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  close(ready[0]);
+  EXPECT_TRUE(other.release());
   // The lock died with the process.
   B_open(kLocked, 1, name("AUFTRLT.DAT"), -1);
   EXPECT_EQ(B_lof(1), 44);
@@ -275,29 +295,13 @@ TEST_F(FileTest, ReplaceRefusesOpenSourcesAndTargetsHeldElsewhere) {
   EXPECT_EQ(errorOf([&] { B_replace(name("a"), name("b")); }), 55);
   B_close(1);
   EXPECT_EQ(errorOf([&] { B_replace(name("missing"), name("b")); }), 53);
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(release[1]);
-    B_open(kLocked, 1, name("b"), -1);
-    char c = 'k';
-    if (write(ready[1], &c, 1) != 1) _exit(2);
-    if (read(release[0], &c, 1) < 0) _exit(3);
-    _exit(0);
+  {
+    LockingChild other(name("b"));
+    ASSERT_EQ(other.state(), 'k');
+    EXPECT_EQ(errorOf([&] { B_replace(name("a"), name("b")); }), 70);
   }
-  close(release[0]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  EXPECT_EQ(errorOf([&] { B_replace(name("a"), name("b")); }), 70);
-  close(release[1]);
-  waitpid(child, nullptr, 0);
   B_replace(name("a"), name("b"));
   EXPECT_FALSE(fs::exists(host("a")));
-  close(ready[0]);
-  close(ready[1]);
 }
 
 TEST_F(FileTest, FlushNeedsAnOpenNumber) {

@@ -66,8 +66,10 @@ void appendDeliveryRecords(const std::vector<auftrlt>& records, int32_t version)
   long length = 0;
   try {
     length = B_lof(nr);
-  } catch (const B_RuntimeError&) {
-    inUse();  // the open gave up
+  } catch (const B_RuntimeError&) {  // the open gave up
+    if (B_dpath(fileName()).len() == 0 && !std::filesystem::is_directory(deliveryFilePath().parent_path()))
+      throw UserError("cannot create " + deliveryFilePath().string() + ": the folder is missing");
+    inUse();
   }
   if (length < 4) {
     auftrltversion kopf;

@@ -87,25 +87,27 @@ void syncFolder(const std::string& path) {
   if (rc != 0 && err != EINVAL) raiseFor(err, path);  // EINVAL: a folder that cannot be synced
 }
 
+// A file that may be deleted or renamed: there, no folder, open nowhere.
+void checkClosedFile(const std::string& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) raiseFor(errno, p);
+  if (S_ISDIR(st.st_mode)) B_raise(B_Errors::PathFileAccess);
+  if (openHere(st.st_dev, st.st_ino)) B_raise(B_Errors::FileAlreadyOpen);
+  if (heldOpen(p)) B_raise(B_Errors::PermissionDenied);
+}
+
 }  // namespace pevra
 
 void B_kill(const B_String& name) {
   std::string p = pevra::hostPathOrRaise(name);
-  struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0) pevra::raiseFor(errno, p);
-  if (S_ISDIR(st.st_mode)) B_raise(B_Errors::PathFileAccess);
-  if (pevra::openHere(st.st_dev, st.st_ino)) B_raise(B_Errors::FileAlreadyOpen);
-  if (pevra::heldOpen(p)) B_raise(B_Errors::PermissionDenied);
+  pevra::checkClosedFile(p);
   if (::unlink(p.c_str()) != 0) pevra::raiseFor(errno, p);
 }
 
 void B_name(const B_String& from, const B_String& to) {
   std::string a = pevra::hostPathOrRaise(from);
   std::string b = pevra::hostPathOrRaise(to);
-  struct stat st {};
-  if (::lstat(a.c_str(), &st) != 0) pevra::raiseFor(errno, a);
-  if (pevra::openHere(st.st_dev, st.st_ino)) B_raise(B_Errors::FileAlreadyOpen);
-  if (pevra::heldOpen(a)) B_raise(B_Errors::PermissionDenied);
+  pevra::checkClosedFile(a);
   // Never replace an existing target, also not in a race with another process.
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return;
   int err = errno;
@@ -131,11 +133,7 @@ void B_name(const B_String& from, const B_String& to) {
 void B_replace(const B_String& from, const B_String& to) {
   std::string a = pevra::hostPathOrRaise(from);
   std::string b = pevra::hostPathOrRaise(to);
-  struct stat st {};
-  if (::lstat(a.c_str(), &st) != 0) pevra::raiseFor(errno, a);
-  if (S_ISDIR(st.st_mode)) B_raise(B_Errors::PathFileAccess);
-  if (pevra::openHere(st.st_dev, st.st_ino)) B_raise(B_Errors::FileAlreadyOpen);
-  if (pevra::heldOpen(a)) B_raise(B_Errors::PermissionDenied);
+  pevra::checkClosedFile(a);
   struct stat target {};
   if (::lstat(b.c_str(), &target) == 0) {
     if (S_ISDIR(target.st_mode)) B_raise(B_Errors::PathFileAccess);
