@@ -45,7 +45,7 @@ std::string programText(const q6host::PlanningCall& c) {
   switch (c.program) {
     case P::None:
       return "no planning program in host.json: the request waits (answer it with 'q6aft kapa simulate'); "
-             "the next booking run books the answer";
+             "the next booking run ('q6aft book') books the answer";
     case P::Finished: return "the planning program answered";
     case P::Failed: return "the planning program failed (status " + std::to_string(c.exitStatus) + "), see kapa/planning.log";
     case P::TimedOut: return "the planning program took too long and was stopped, see kapa/planning.log";
