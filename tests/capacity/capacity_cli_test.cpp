@@ -1,6 +1,7 @@
 // q6aft bi, kapa and transfer driven as a user drives them: the real binary
 // on a fresh installation.
 #include "../cli/run_tool.h"
+#include "holder_process.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -164,6 +165,21 @@ TEST_F(CapacityCli, SimulatorAppendsDeliveryDatesUnderTheHeader) {
             std::string("\x01\0\0\0", 4) + first + second + chars("24000311") + chars("2027") + chars("0104") +
                 chars("01") + seven);
   EXPECT_EQ(q6({"kapa", "simulate"}).out, "no requests in " + (home_ / "kapa" / "queue").string() + "\n");
+}
+
+TEST_F(CapacityCli, RequestsStayQueuedWhileABookingRunHoldsTheFile) {
+  queueRequest("20260101T000000.000000001Z-1-1.json", request("A1"));
+  HolderProcess run({DELIVERY_HOLDER, "dates", (home_ / "AUF" / "AUFTRLT.DAT").string()});
+  ASSERT_EQ(run.readLine(), "held");
+  auto r = q6({"kapa", "simulate"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("the requests stay queued"), std::string::npos) << r.err;
+  run.release();
+  EXPECT_TRUE(fs::exists(home_ / "kapa" / "queue" / "20260101T000000.000000001Z-1-1.json"));
+  EXPECT_FALSE(fs::exists(home_ / "kapa" / "answered"));
+  // Once the run is over the same request is answered.
+  EXPECT_EQ(q6({"kapa", "simulate"}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(home_ / "kapa" / "answered" / "20260101T000000.000000001Z-1-1.json"));
 }
 
 TEST_F(CapacityCli, SimulatorAppendsAfterTheLastWholeRecord) {
