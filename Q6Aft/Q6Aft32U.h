@@ -15,4 +15,7 @@
 #include <Q6Aft/records/order_management.h>
 #include <Q6Aft/records/order_text.h>
 #include <Q6Aft/records/user_settings.h>
+#include <Q6Aft/records/bi.h>
+#include <Q6Aft/records/capacity.h>
+#include <Q6Aft/records/vat_summary.h>
 #include <Q6Aft/exports/exports.h>

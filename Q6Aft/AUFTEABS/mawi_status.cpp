@@ -1,14 +1,12 @@
 // Material-management change marks in the clerk record of the open document.
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/frame.h>
-#include <Q6Aft/records/clerk.h>
 
-#include "common/beleg.h"
+#include "AUFTEABS/kennzeichen.h"
 
 namespace {
 
-// One call on the clerk record of the open document.
-short clerkCall(short operation, bearbeiter& satz) { return q6::belegAufruf(operation, satz, u"BEARBEITER  "); }
+using q6::clerkCall;
 
 void setzen(short wert, FixedText<1> bearbeiter::*feld) {
   bearbeiter satz{};
@@ -17,13 +15,6 @@ void setzen(short wert, FixedText<1> bearbeiter::*feld) {
   // The number as text without its sign position; its first digit is the mark.
   satz.*feld = B_Str(wert).midB(2).leftB(1);
   clerkCall(3, satz);  // not examined: the mark is advisory
-}
-
-void lesen(B_String& ergebnis, FixedText<1> bearbeiter::*feld) {
-  ergebnis = B_String();
-  bearbeiter satz{};
-  short status = clerkCall(5, satz);
-  if (status == 0 || status == 22) ergebnis = (satz.*feld).str();
 }
 
 }  // namespace
@@ -37,7 +28,7 @@ void P_aufteabs_MawiAenderungsStatusSetzen(short& wert) {
 
 void P_aufteabs_MawiAenderungsStatusLesen(B_String& status) {
   q6::Frame frame(q6::code::P_aufteabs_MawiAenderungsStatusLesen, 401);
-  lesen(status, &bearbeiter::mawistatus);
+  q6::kennzeichenLesen(status, &bearbeiter::mawistatus);
 }
 
 void P_aufteabs_MawiAenderungsStatusAllgSetzen(short& wert) {
@@ -47,7 +38,7 @@ void P_aufteabs_MawiAenderungsStatusAllgSetzen(short& wert) {
 
 void P_aufteabs_MawiAenderungsStatusAllgLesen(B_String& status) {
   q6::Frame frame(q6::code::P_aufteabs_MawiAenderungsStatusAllgLesen, 401);
-  lesen(status, &bearbeiter::mawiallgstatus);
+  q6::kennzeichenLesen(status, &bearbeiter::mawiallgstatus);
 }
 
 }  // extern "C"

@@ -32,7 +32,7 @@ int numberBytes(FieldKind k) {
   switch (k) {
     case FieldKind::Int16: return 2;
     case FieldKind::Int32: case FieldKind::Float: return 4;
-    case FieldKind::Double: return 8;
+    case FieldKind::Double: case FieldKind::PackedSingle: return 8;
     default: return 0;
   }
 }
@@ -59,6 +59,21 @@ void putText(uint8_t* p, int byteWidth, const std::u16string& s) {
     p[2 * i] = static_cast<uint8_t>(c & 0xFF);
     p[2 * i + 1] = static_cast<uint8_t>(c >> 8);
   }
+}
+
+// One byte of the single in the low half of each of four characters.
+void putPacked(uint8_t* p, double v) {
+  const auto f = static_cast<float>(v);
+  uint8_t b[4];
+  std::memcpy(b, &f, 4);
+  for (int i = 0; i < 4; ++i) p[2 * i] = b[i], p[2 * i + 1] = 0;
+}
+double getPacked(const uint8_t* p) {
+  uint8_t b[4];
+  for (int i = 0; i < 4; ++i) b[i] = p[2 * i];
+  float f;
+  std::memcpy(&f, b, 4);
+  return f;
 }
 
 template <class T>
@@ -91,6 +106,7 @@ std::string numberFault(FieldKind k, double v) {
     case FieldKind::Int16: return wholeNumberFault<int16_t>(v);
     case FieldKind::Int32: return wholeNumberFault<int32_t>(v);
     case FieldKind::Float:
+    case FieldKind::PackedSingle:
       return std::isfinite(v) && std::fabs(v) > FLT_MAX ? "takes a number of at most " + numberText(FLT_MAX) + " in size"
                                                           : std::string();
     default: return {};
@@ -103,6 +119,8 @@ const RecordLayout* findLayout(std::string_view tagOrType) {
   const std::u16string wanted = rtrim(u16(tagOrType));
   for (const auto& l : documentLayouts())
     if (rtrim(u16(l.tag)) == wanted) return &l;
+  for (const auto& l : documentLayouts())
+    if (l.tagPrefix && wanted.starts_with(rtrim(u16(l.tag)))) return &l;
   for (const auto& l : documentLayouts())
     if (tagOrType == l.type) return &l;
   return nullptr;
@@ -186,6 +204,7 @@ DocumentRecord& DocumentRecord::set(std::string_view field, double v) {
     case FieldKind::Int32: putNumber<int32_t>(at, v); break;
     case FieldKind::Float: putNumber<float>(at, v); break;
     case FieldKind::Double: putNumber<double>(at, v); break;
+    case FieldKind::PackedSingle: putPacked(at, v); break;
     case FieldKind::Text: break;
   }
   return *this;
@@ -205,6 +224,7 @@ double DocumentRecord::number(std::string_view field) const {
     case FieldKind::Int32: return getNumber<int32_t>(at);
     case FieldKind::Float: return getNumber<float>(at);
     case FieldKind::Double: return getNumber<double>(at);
+    case FieldKind::PackedSingle: return getPacked(at);
     case FieldKind::Text: break;
   }
   throw std::invalid_argument(printable(field) + " holds a text");

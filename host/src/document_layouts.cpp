@@ -5,6 +5,7 @@
 
 #include "layout_fields.h"
 
+#include <Q6Aft/records/bi.h>
 #include <Q6Aft/records/calculation.h>
 #include <Q6Aft/records/clerk.h>
 #include <Q6Aft/records/currency.h>
@@ -89,6 +90,18 @@ std::vector<RecordLayout> makeLayouts() {
                                Q6_EACH(waehrungimbeleg, waehrung, zeichen1, "zeichen1"),
                                Q6_EACH(waehrungimbeleg, waehrung, zeichen2, "zeichen2"),
                                Q6_EACH(waehrungimbeleg, waehrung, text34, "text34")}),
+      layout<bisatz>("bisatz", "BI          ",
+                     {Q6_FIELD(bisatz, bizaehler), Q6_FIELD(bisatz, bizaehlertext), Q6_FIELD(bisatz, biwert1),
+                      Q6_FIELD(bisatz, biwert2), Q6_FIELD(bisatz, bimerker), Q6_FIELD(bisatz, haekchen),
+                      Q6_FIELD(bisatz, biwert3), Q6_FIELD(bisatz, biwert4), Q6_FIELD(bisatz, biwert5),
+                      Q6_FIELD(bisatz, biwert6)}),
+      // Positions: the tag is the start of the key; the record's body is one
+      // text, its quantities named by their character position counted from 1.
+      layout<belegposition>("belegposition", "PD          ",
+                            {Q6_PACKED_AT(belegposition, "menge369", 368), Q6_PACKED_AT(belegposition, "menge425", 424),
+                             Q6_PACKED_AT(belegposition, "menge541", 540), Q6_PACKED_AT(belegposition, "menge545", 544),
+                             Q6_PACKED_AT(belegposition, "menge549", 548)})
+          .tagPrefix(),
   });
 }
 

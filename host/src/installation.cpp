@@ -171,6 +171,18 @@ Installation loadInstallation(const fs::path& dir) {
       if (B_String(currency.schluessel).trim().len() == 0) broken(file, "a currency has a blank \"schluessel\"");
       inst.currencies.push_back(std::move(currency));
     }
+
+    const json planning = j.value("capacityPlanning", json::object());
+    if (!planning.is_object()) broken(file, "\"capacityPlanning\" must be an object");
+    if (planning.contains("program")) {
+      std::string program = requireString(planning["program"], file, "capacityPlanning.program");
+      if (!program.empty()) inst.planningProgram = resolve(home, program);
+    }
+    if (planning.contains("timeoutSeconds")) {
+      if (!planning["timeoutSeconds"].is_number() || planning["timeoutSeconds"].get<double>() <= 0)
+        broken(file, "capacityPlanning.timeoutSeconds must be a number of seconds above 0");
+      inst.planningTimeoutSeconds = planning["timeoutSeconds"].get<double>();
+    }
   } catch (const json::exception& e) {
     broken(file, e.what());
   }

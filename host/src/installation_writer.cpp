@@ -59,6 +59,9 @@ void saveInstallation(const Installation& inst, const fs::path& dir) {
     for (const auto& f : detail::kCurrencyFields) e[f.name] = utf8(c.*f.member);
     j["currencies"].push_back(e);
   }
+  if (!inst.planningProgram.empty())
+    j["capacityPlanning"] = {{"program", stored(inst.planningProgram, home)},
+                             {"timeoutSeconds", inst.planningTimeoutSeconds}};
   writeWholeFile(home / "host.json", j.dump(2) + "\n");
 }
 

@@ -80,11 +80,25 @@ constexpr FieldLayout eachField(const char* name) {
           static_cast<int>(std::extent_v<A>), static_cast<int>(sizeof(E) / 2), false};
 }
 
+// A packed single-precision number (one byte in the low half of each of four
+// characters) at character `At` of a record whose body is one text.
+template <class S, int At>
+constexpr FieldLayout packedAt(const char* name) {
+  static_assert(At >= 12 && 2 * (At + 4) <= static_cast<int>(sizeof(S)), "the number lies after the tag, inside the record");
+  return {name, At, 4, FieldKind::PackedSingle};
+}
+
 // A layout entry; made only by layout<>(), so every entry of the table comes
 // from a struct.
 class GeneratedLayout {
  public:
   const RecordLayout& get() const { return layout_; }
+  // The tag begins a family of tags (positions "PD...").
+  GeneratedLayout tagPrefix() const {
+    GeneratedLayout g = *this;
+    g.layout_.tagPrefix = true;
+    return g;
+  }
 
  private:
   explicit GeneratedLayout(RecordLayout l) : layout_(std::move(l)) {}
@@ -120,6 +134,8 @@ inline std::vector<RecordLayout> layouts(std::initializer_list<GeneratedLayout> 
 // An array member whose elements are named MEMBER1..MEMBERn.
 #define Q6_NUMBERED(STRUCT, MEMBER) \
   ::q6host::detail::field<STRUCT, decltype(STRUCT::MEMBER), offsetof(STRUCT, MEMBER)>(#MEMBER, true)
+// A packed single of STRUCT at character AT (0-based), as the field NAME.
+#define Q6_PACKED_AT(STRUCT, NAME, AT) ::q6host::detail::packedAt<STRUCT, AT>(NAME)
 // MEMBER of each element of the array of structs ARRAY, as the field NAME.
 #define Q6_EACH(STRUCT, ARRAY, MEMBER, NAME)                                                                    \
   ::q6host::detail::eachField<STRUCT, decltype(STRUCT::ARRAY), offsetof(STRUCT, ARRAY),                        \

@@ -92,5 +92,8 @@ void addAdoptCommands(CLI::App& app, Session& s);
 void addDunningCommands(CLI::App& app, Session& s);
 void addSettingsCommands(CLI::App& app, Session& s);
 void addDeliveryCommands(CLI::App& app, Session& s);
+void addBiCommands(CLI::App& app, Session& s);
+void addKapaCommands(CLI::App& app, Session& s);
+void addTransferCommand(CLI::App& app, Session& s);
 
 }  // namespace q6cli

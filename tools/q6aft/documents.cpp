@@ -63,8 +63,8 @@ std::string documentKind(const std::string& docnr, const std::string& kind) {
   return found[0];
 }
 
-OpenDocument::OpenDocument(const std::string& docnr, const std::string& kind)
-    : block_(Q_Global::GetActive()->GetPosBlockS().gA(1, 5)) {
+OpenDocument::OpenDocument(const std::string& docnr, const std::string& kind, long block)
+    : block_(Q_Global::GetActive()->GetPosBlockS().gA(1, block)) {
   B_String name = documentFileName(docnr, kind);
   block_ = B_String(u' ', 128);
   short status = 0, len = 0;

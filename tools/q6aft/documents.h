@@ -25,11 +25,11 @@ std::vector<std::string> documentsOfKind(const std::string& kind);
 // The kind of an existing document; with several, `kind` must choose.
 std::string documentKind(const std::string& docnr, const std::string& kind);
 
-// Holds a document open on position block 5 for the length of an operation,
-// as the host does for the module. Throws UserError when it cannot be opened.
+// Holds a document open on a position block (5 unless told) for the life of
+// the object, as the host does for the module. A failed open is a UserError.
 class OpenDocument {
  public:
-  OpenDocument(const std::string& docnr, const std::string& kind);
+  OpenDocument(const std::string& docnr, const std::string& kind, long block = 5);
   ~OpenDocument();
   OpenDocument(const OpenDocument&) = delete;
   OpenDocument& operator=(const OpenDocument&) = delete;

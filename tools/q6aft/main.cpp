@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
   addDunningCommands(app, session);
   addSettingsCommands(app, session);
   addDeliveryCommands(app, session);
+  addBiCommands(app, session);
+  addKapaCommands(app, session);
+  addTransferCommand(app, session);
 
   try {
     app.parse(argc, argv);

@@ -15,7 +15,9 @@
 
 namespace q6host {
 
-enum class FieldKind { Text, Int16, Int32, Float, Double };
+// PackedSingle: a single-precision number in four characters, one byte in
+// the low half of each (the runtime's B_cvs form).
+enum class FieldKind { Text, Int16, Int32, Float, Double, PackedSingle };
 
 // A field of a record layout. Offsets count characters (two bytes) from the
 // record's start; `width` is in characters for texts. A field with count > 1
@@ -35,11 +37,13 @@ struct RecordLayout {
   const char* tag;   // 12 characters, e.g. "ADRESSE1    "
   int bytes;
   std::vector<FieldLayout> fields;
+  bool tagPrefix = false;  // the tag begins a family of tags (positions "PD...")
 };
 
 // The layouts the document builder knows.
 const std::vector<RecordLayout>& documentLayouts();
-// By tag (compared without trailing blanks, case-sensitive) or by type name.
+// By tag (compared without trailing blanks, case-sensitive; a prefix layout
+// takes every tag it begins) or by type name.
 const RecordLayout* findLayout(std::string_view tagOrType);
 
 // The longest record a document file holds, in bytes.

@@ -66,6 +66,10 @@ struct Installation {
   std::vector<VatRate> vat;
   std::filesystem::path settingsDatabase;  // absolute
   std::vector<Currency> currencies;        // the currency table
+  // The capacity planning program that callkapa runs on each queued request
+  // (absolute; empty: requests are only queued), and its time bound.
+  std::filesystem::path planningProgram;
+  double planningTimeoutSeconds = 30;
 };
 
 // Reads dir/host.json; throws InstallationError naming the fault.
