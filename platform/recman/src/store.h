@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <array>
 #include <string>
@@ -50,6 +51,13 @@ struct File {
   bool readOnlyFile = false;
   dev_t dev = 0;
   ino_t ino = 0;
+  // The file as it was when this process last closed it: a change since
+  // (a restore, a copy over it) means the cached database may not be reused.
+  off_t size = -1;
+  timespec mtime{}, ctime{};
+  // Still in write-ahead-log mode (opened elsewhere when it was to be
+  // converted): not kept open after its last close.
+  bool wal = false;
   int schemaVersion = 0;
   FileSpec spec;
   int openBlocks = 0;
@@ -87,11 +95,17 @@ struct File {
 // unknown version.
 Status openFile(const std::string& path, const Options& options, std::unique_ptr<File>& out);
 // Still the file at its path, with the specification it was opened with?
-// Reloads the specification when the file was recreated in place.
+// Reloads the specification when the file was recreated in place. A file
+// nobody here has open must also be unchanged since its last close here.
 bool stillCurrent(File& f, Status& st);
-// Creates a file; an existing file of ours is emptied in place so that
-// other processes' open connections stay sound.
-Status createFile(const std::string& path, const FileSpec& spec, const Options& options);
+// After the last close here: remembers the file's state; false if the path
+// no longer names this file.
+bool noteClosed(File& f);
+// Creates a file, built under a temporary name in the same folder and moved
+// into place whole. An existing file gives 59 unless `replace`; one of ours
+// is then emptied in place (one transaction) so that other processes' open
+// connections stay sound, anything else is replaced.
+Status createFile(const std::string& path, const FileSpec& spec, const Options& options, bool replace);
 Status readSpec(sqlite3* db, FileSpec& spec);
 
 }  // namespace recman::detail
