@@ -5,6 +5,7 @@
 #include "recman_child.h"
 #include "recman_fixture.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -158,6 +159,23 @@ TEST_F(ClosedFile, ABackupCopiedBackIsWhatEveryoneReads) {
   write(e, path, {u"F000"});
   other.send('r');
   EXPECT_EQ(other.receive(), '3');
+}
+
+TEST_F(ClosedFile, AFileOfTheEarlierLogFormatIsConvertedOnceNobodyElseHasIt) {
+  Engine e{Options{}};
+  write(e, path, {u"A000"});
+  sqlite3* earlier = nullptr;  // a workstation of the earlier version, using it
+  ASSERT_EQ(sqlite3_open(path.c_str(), &earlier), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(earlier, "PRAGMA journal_mode=WAL; SELECT count(*) FROM recman_rec", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  write(e, path, {u"B000"});
+  EXPECT_EQ(e.cachedFiles(), 0u);  // still in log mode: not kept
+  sqlite3_close(earlier);
+  write(e, path, {u"C000"});
+  EXPECT_EQ(e.cachedFiles(), 1u);
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  fs::copy_file(path, dir + "/backup.dta");
+  EXPECT_EQ(keys(dir + "/backup.dta"), u"A000B000C000");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace recman::detail {
 
 namespace {
 
+constexpr int kBusyMs = 5000;
+
 const char* syncPragma(Sync s) {
   switch (s) {
     case Sync::Off: return "PRAGMA synchronous=OFF";
@@ -29,7 +31,7 @@ const char* syncPragma(Sync s) {
 int exec(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
 
 Status configure(sqlite3* db, const Options& o) {
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_timeout(db, kBusyMs);
   sqlite3_extended_result_codes(db, 0);
   int rc = exec(db, syncPragma(o.synchronous));
   return rc == SQLITE_OK ? status::ok : sqliteStatus(rc);
@@ -56,6 +58,8 @@ Status statusOfErrno(int e, Status fallback) {
 // Returns false while the file stays in write-ahead-log mode (a file of an
 // earlier version, open elsewhere when it was to be converted).
 bool rollbackJournal(sqlite3* db) {
+  // Others using the file in log mode hold it shared: no waiting for them.
+  sqlite3_busy_timeout(db, 0);
   sqlite3_stmt* s = nullptr;
   bool converted = false;
   if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &s, nullptr) == SQLITE_OK &&
@@ -64,6 +68,7 @@ bool rollbackJournal(sqlite3* db) {
     converted = m && std::strcmp(reinterpret_cast<const char*>(m), "wal") != 0;
   }
   sqlite3_finalize(s);
+  sqlite3_busy_timeout(db, kBusyMs);
   return converted;
 }
 
@@ -86,8 +91,11 @@ std::string temporaryName(const std::string& path) {
          std::to_string(now & 0xFFFFFF);
 }
 
-void removeCompanions(const std::string& path) {
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+// The log files SQLite keeps beside a database in write-ahead-log mode
+// (earlier versions of this format), and with `journal` its rollback journal.
+void removeCompanions(const std::string& path, bool journal) {
+  for (const char* suffix : {"-wal", "-shm"}) ::unlink((path + suffix).c_str());
+  if (journal) ::unlink((path + "-journal").c_str());
 }
 
 void syncFolder(const std::string& path) {
@@ -201,7 +209,7 @@ void File::dropStatements() {
     sqlite3_finalize(s);
     s = nullptr;
   }
-  for (sqlite3_stmt** s : {&insert_, &update_, &delete_, &count_}) {
+  for (sqlite3_stmt** s : {&insert_, &update_, &delete_, &count_, &schema_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -235,9 +243,17 @@ sqlite3_stmt* File::keyQuery(size_t key, KeyQuery q) {
     case KeyQuery::LessOrEqual: s = prepare(head + "WHERE " + c + " <= ?1" + down); break;
     case KeyQuery::First: s = prepare(head + up); break;
     case KeyQuery::Last: s = prepare(head + down); break;
-    // Split forms: a row-value comparison (k, id) > (?, ?) defeats the index.
-    case KeyQuery::NextSame: s = prepare(head + "WHERE " + c + " = ?1 AND id > ?2" + up); break;
-    case KeyQuery::PrevSame: s = prepare(head + "WHERE " + c + " = ?1 AND id < ?2" + down); break;
+    // The rest of the position's duplicates, else the next key: two index
+    // seeks in one statement. The row-value form (k, id) > (?1, ?2) seeks
+    // only on k and scans the group's earlier duplicates.
+    case KeyQuery::Next:
+      s = prepare("SELECT * FROM (" + head + "WHERE " + c + " = ?1 AND id > ?2 ORDER BY id LIMIT 1) UNION ALL " +
+                  "SELECT * FROM (" + head + "WHERE " + c + " > ?1" + up + ") LIMIT 1");
+      break;
+    case KeyQuery::Previous:
+      s = prepare("SELECT * FROM (" + head + "WHERE " + c + " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1) UNION ALL " +
+                  "SELECT * FROM (" + head + "WHERE " + c + " < ?1" + down + ") LIMIT 1");
+      break;
     case KeyQuery::Count: s = prepare("SELECT count(DISTINCT " + c + ") FROM recman_rec"); break;
   }
   return s;
@@ -288,6 +304,11 @@ sqlite3_stmt* File::deleteStmt() {
 sqlite3_stmt* File::countStmt() {
   if (!count_) count_ = prepare("SELECT count(*) FROM recman_rec");
   return count_;
+}
+
+sqlite3_stmt* File::schemaStmt() {
+  if (!schema_) schema_ = prepare("PRAGMA schema_version");
+  return schema_;
 }
 
 std::vector<std::string> File::weights(const uint8_t* data, size_t bytes) const {
@@ -361,9 +382,15 @@ bool stillCurrent(File& f, Status& result) {
   // Changed since the last close here (a restore or a copy over it keeps the
   // inode; another process's writes also count): opened afresh, never read
   // through pages cached from before.
-  if (f.openBlocks == 0 && (st.st_size != f.size || !sameTime(st.st_mtim, f.mtime) || !sameTime(st.st_ctim, f.ctime)))
-    return false;
-  int v = schemaVersion(f.db);
+  if (f.openBlocks == 0) {
+    // Unchanged since then, so its schema is too.
+    return st.st_size == f.size && sameTime(st.st_mtim, f.mtime) && sameTime(st.st_ctim, f.ctime);
+  }
+  int v = -1;
+  if (sqlite3_stmt* s = f.schemaStmt()) {
+    Use q(s);
+    if (q.step() == SQLITE_ROW) v = sqlite3_column_int(s, 0);
+  }
   if (v < 0) return false;
   if (v != f.schemaVersion) {
     // Recreated in place by another process: new keys, new statements.
@@ -400,7 +427,7 @@ Status buildFile(const std::string& temp, const FileSpec& spec, const Options& o
   sqlite3_close_v2(db);
   if (result != status::ok) {
     ::unlink(temp.c_str());
-    removeCompanions(temp);
+    removeCompanions(temp, true);
   }
   return result;
 }
@@ -427,11 +454,13 @@ Status createFile(const std::string& path, const FileSpec& spec, const Options& 
   if (Status built = buildFile(temp, spec, options)) return built;
   if (exists) {
     // Not one of ours, or damaged: the new file takes its place whole.
-    removeCompanions(path);
+    removeCompanions(path, true);
     return publish(temp, path, true);
   }
-  // Leftovers of a file no longer there must not be read as this one's.
-  if (::access(path.c_str(), F_OK) != 0) removeCompanions(path);
+  // A log left beside a file no longer there must not be read as this
+  // one's. A rollback journal is left alone: it may already belong to a
+  // file another process has just put there and is writing.
+  if (::access(path.c_str(), F_OK) != 0) removeCompanions(path, false);
   return publish(temp, path, false);
 }
 

@@ -40,7 +40,9 @@ class Use {
 };
 
 // Cursor statements of one key; each returns id, ver, data, weight.
-enum class KeyQuery { Equal, Greater, GreaterOrEqual, Less, LessOrEqual, First, Last, NextSame, PrevSame, Count };
+// Next and Previous (keys with duplicates) take the weight and id of the
+// position; a unique key uses Greater and Less for them.
+enum class KeyQuery { Equal, Greater, GreaterOrEqual, Less, LessOrEqual, First, Last, Next, Previous, Count };
 constexpr size_t kKeyQueries = 10;
 enum class StepQuery { First, Last, Next, Previous, ById };
 
@@ -74,6 +76,7 @@ struct File {
   sqlite3_stmt* updateStmt();
   sqlite3_stmt* deleteStmt();
   sqlite3_stmt* countStmt();
+  sqlite3_stmt* schemaStmt();
   void dropStatements();
 
   // Weights of every key of a record image.
@@ -89,6 +92,7 @@ struct File {
   sqlite3_stmt* update_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* count_ = nullptr;
+  sqlite3_stmt* schema_ = nullptr;
 };
 
 // Opens an existing file: 12 missing, 30 not one of ours, 2 damaged or of an
