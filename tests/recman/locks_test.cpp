@@ -147,8 +147,8 @@ TEST_F(Locks, ExclusiveOpenBothWays) {
 }
 
 TEST_F(Locks, FileReplacedByAnotherProcessIsSeenFresh) {
-  // This process keeps the file cached, with writes of its own still in
-  // the write-ahead log, while another process replaces it.
+  // This process keeps the file cached, with writes of its own, while
+  // another process replaces it.
   for (char how : {'r', 'd', 'm'}) {
     SCOPED_TRACE(how);
     SetUp();
