@@ -80,7 +80,7 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// An unused name beside `path` for building its replacement.
+// An unused name beside `path` to build the file under.
 std::string temporaryName(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   size_t slash = path.rfind('/');
@@ -120,7 +120,9 @@ Status publish(const std::string& temp, const std::string& path, bool replace) {
   if (rc != 0) {
     int e = errno;
     ::unlink(temp.c_str());
-    return e == EEXIST ? status::fileExists : statusOfErrno(e, status::createIoError);
+    if (e == EEXIST) return status::fileExists;
+    Status st = statusOfErrno(e, status::createIoError);
+    return st == status::fileNotFound ? status::createIoError : st;
   }
   syncFolder(path);
   return status::ok;
