@@ -21,6 +21,16 @@ B_String auftDateiname(const B_String& art);
 
 inline bool gesperrt(short status) { return status == 84 || status == 85; }
 
+// A number that becomes part of a file name and would leave its folder or
+// name more than one file: a path separator, "..", a drive colon, a
+// wildcard or a control character.
+bool namensteilUnsicher(const B_String& teil);
+
+// An alert of three lines: `zeile1`, then the second and third text of the
+// message record of `textblock` (trailing blanks removed), the third
+// followed by `zahl`. `art` is the box argument the caller shows it with.
+void auftMeldung(const B_String& textblock, const B_String& zeile1, const B_String& zahl, short art);
+
 // Reads the entry of a document into element 1 of `tabelle` with a no-wait
 // lock; while another workstation holds it, the user is asked whether to try
 // again. A "yes" keeps the answer, so the read repeats until "no" or until
@@ -42,6 +52,17 @@ void gesperrtLesen(B_String& belegnr, B_Array<T, B_ArrayChecked>& tabelle, short
     else
       antwort = 0;
   } while (gesperrt(status) && antwort != 0);
+}
+
+// Writes element 1 of `tabelle` as the entry of a document: insert (2),
+// update (3) or delete (4) under its key 0.
+template <class T>
+void eintragSchreiben(short operation, B_String& belegnr, B_Array<T, B_ArrayChecked>& tabelle, short laenge,
+                      B_String& posblock, short& offen, short& status) {
+  B_String key = belegSchluessel(belegnr);
+  short nummer = 0, datenlaenge = laenge;
+  short lo = tabelle.addrLo(1), hi = tabelle.addrHi(1);
+  P_auftdateizugriff(operation, nummer, key, datenlaenge, lo, hi, posblock, offen, status);
 }
 
 // Calls f(table, image length) with the module table 1 to 6 of the kind;

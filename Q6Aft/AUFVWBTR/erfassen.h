@@ -4,6 +4,8 @@
 #pragma once
 
 #include <Q6Aft/frame/frame.h>
+#include <Q6Aft/records/clerk.h>
+#include <Q6Aft/records/document.h>
 #include <Q6Aft/records/order_management.h>
 
 #include "common/beleg.h"
@@ -38,6 +40,21 @@ inline bool gelesen(short status) { return status == 0 || status == 22; }
 
 // Capture mode of invoices, entry 17 of the position blocks.
 inline bool modus(const char16_t* m) { return Q_Global::GetActive()->GetPosBlockS().gA(1, 17) == B_String(m); }
+
+// Rows of the document records into the head, shared with the partial
+// invoice: the fifteen address rows of `adresse1`, line 3 of `adresse2`,
+// and the clerk's name with the capture dates (the first only while unset).
+void adresse1Uebertragen(auftverwkopf& kopf, const adresse1& a);
+void adresse2Uebertragen(auftverwkopf& kopf, const adresse2& a);
+void bearbeiterUebertragen(auftverwkopf& kopf, const bearbeiter& b, const B_String& datum);
+// The clerk record's day.month.year as year, month, day.
+B_String bearbeiterDatum(const bearbeiter& b);
+// The two accounts of the accounting record (kinds 05 and 06).
+template <class R>
+void fibuUebertragen(R& satz, const fibu& f) {
+  satz.fibukonto[0] = f.konto[0];
+  satz.fibukonto[1] = f.konto[1];
+}
 
 // Lines 640 to 720: addresses, clerk and representatives.
 template <class R>

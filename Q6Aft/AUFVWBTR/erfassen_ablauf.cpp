@@ -11,18 +11,7 @@ namespace {
 using namespace q6::erfassen;
 
 void meldung(const B_String& textblock, const B_String& zeile1, const B_String& zahl) {
-  B_Array<auftmeldungtexte, B_ArrayChecked> texte;
-  texte.redim(1, 1, 1);
-  P_fuellentext(texte.addrLo(1), texte.addrHi(1), textblock, sizeof(auftmeldungtexte));
-  B_Array<B_String, B_ArrayChecked> zeilen;
-  zeilen.redim(1, 0, 3);
-  zeilen.gA(1, 1) = zeile1;
-  zeilen.gA(1, 2) = texte.gA(1, 1).text2.str().rTrim();
-  zeilen.gA(1, 3) = texte.gA(1, 1).text3.str().rTrim() + zahl;
-  B_String antwort;
-  P_alertbox(antwort, 0, 0, 3, zeilen, B_String(), B_String(), 0);
-  zeilen.erase();
-  texte.erase();
+  q6::auftMeldung(textblock, zeile1, zahl, 3);
 }
 
 }  // namespace

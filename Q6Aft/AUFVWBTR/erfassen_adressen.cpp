@@ -42,21 +42,7 @@ void ersteAdresse(R& satz, const Lauf& lauf) {
   }
   if (gelesen(status)) {
     const adresse1& a = puffer.gA(1, 1);
-    satz.adrkenn[0] = a.kenn[0];
-    satz.adrkenn[1] = a.kenn[1];
-    satz.adrzeile3 = a.zeile[2].str();
-    satz.adrzeile2 = a.zeile[1].str();
-    satz.adrzeile4 = a.zeile[3].str();
-    satz.adrzeile5 = a.zeile[4].str();
-    satz.adrfeld1 = a.feld20.str();
-    satz.adrfeld2 = a.feld50[0].str();
-    satz.adrfeld3 = a.feld50[1].str();
-    satz.adrcode3 = a.code3;
-    satz.adrzahl1 = a.zahl[0].str().rTrim().lTrim();
-    satz.adrzahl2 = a.zahl[1].str().rTrim().lTrim();
-    satz.adrzahl3 = a.zahl[2].str().rTrim().lTrim();
-    satz.adrfeld5 = a.code10;
-    satz.adrfeld4 = a.code4;
+    adresse1Uebertragen(satz, a);
     if constexpr (!nurKopf<R>) satz.adrkz = a.kz[2];
     if constexpr (std::is_same_v<R, auftverw05>) {
       // Set by the mode, never cleared by a later capture.
@@ -85,7 +71,7 @@ void zweiteAdresse(R& satz) {
   Frame::line(690);
   if (gelesen(status) || status == 4) {
     if (status == 4) puffer.gA(1, 1).zeile[2] = u"";
-    satz.adr2zeile3 = puffer.gA(1, 1).zeile[2].str();
+    adresse2Uebertragen(satz, puffer.gA(1, 1));
   }
   puffer.erase();
 }
@@ -96,8 +82,7 @@ B_String erfassungsdatum(const bearbeiter& b) {
     B_String heute = B_dateS();
     return heute.midB(7) + heute.midB(1, 2) + heute.midB(4, 2);
   }
-  B_String d = b.datum.str();
-  return d.midB(7, 4) + d.midB(4, 2) + d.midB(1, 2);
+  return bearbeiterDatum(b);
 }
 
 template <class R>
@@ -108,10 +93,7 @@ void bearbeiterSatz(R& satz) {
   short status = belegLesen(puffer, u"BEARBEITER  ", 372);
   if (gelesen(status)) {
     bearbeiter& b = puffer.gA(1, 1);
-    B_String datum = erfassungsdatum(b);
-    satz.bearbeitername = b.name;
-    if (satz.kopfdatum[0].str().val() == 0) satz.kopfdatum[0] = datum;
-    satz.kopfdatum[1] = datum;
+    bearbeiterUebertragen(satz, b, erfassungsdatum(b));
     if constexpr (std::is_same_v<R, auftverw02>) {
       const bool mawi = b.mawistatus.str() == B_String(u"1");
       const bool allg = b.mawiallgstatus.str() == B_String(u"1");
@@ -150,6 +132,37 @@ void vertreter(R& satz) {
 }
 
 }  // namespace
+
+void adresse1Uebertragen(auftverwkopf& kopf, const adresse1& a) {
+  kopf.adrkenn[0] = a.kenn[0];
+  kopf.adrkenn[1] = a.kenn[1];
+  kopf.adrzeile3 = a.zeile[2].str();
+  kopf.adrzeile2 = a.zeile[1].str();
+  kopf.adrzeile4 = a.zeile[3].str();
+  kopf.adrzeile5 = a.zeile[4].str();
+  kopf.adrfeld1 = a.feld20.str();
+  kopf.adrfeld2 = a.feld50[0].str();
+  kopf.adrfeld3 = a.feld50[1].str();
+  kopf.adrcode3 = a.code3;
+  kopf.adrzahl1 = a.zahl[0].str().rTrim().lTrim();
+  kopf.adrzahl2 = a.zahl[1].str().rTrim().lTrim();
+  kopf.adrzahl3 = a.zahl[2].str().rTrim().lTrim();
+  kopf.adrfeld5 = a.code10;
+  kopf.adrfeld4 = a.code4;
+}
+
+void adresse2Uebertragen(auftverwkopf& kopf, const adresse2& a) { kopf.adr2zeile3 = a.zeile[2].str(); }
+
+B_String bearbeiterDatum(const bearbeiter& b) {
+  B_String d = b.datum.str();
+  return d.midB(7, 4) + d.midB(4, 2) + d.midB(1, 2);
+}
+
+void bearbeiterUebertragen(auftverwkopf& kopf, const bearbeiter& b, const B_String& datum) {
+  kopf.bearbeitername = b.name;
+  if (kopf.kopfdatum[0].str().val() == 0) kopf.kopfdatum[0] = datum;
+  kopf.kopfdatum[1] = datum;
+}
 
 template <class R>
 void adressenUndBearbeiter(R& satz, const Lauf& lauf) {

@@ -91,10 +91,7 @@ void buchhaltung(R& satz) {
     B_Array<fibu, B_ArrayChecked> puffer;
     puffer.redim(1, 1, 1);
     short status = belegLesen(puffer, u"FIBU        ", 200);
-    if (gelesen(status)) {
-      satz.fibukonto[0] = puffer.gA(1, 1).konto[0];
-      satz.fibukonto[1] = puffer.gA(1, 1).konto[1];
-    }
+    if (gelesen(status)) fibuUebertragen(satz, puffer.gA(1, 1));
     puffer.erase();
   } else {
     (void)satz;

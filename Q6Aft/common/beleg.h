@@ -1,17 +1,22 @@
-// Calls on a record of the document the host holds open on position block 5,
-// found by its 12-character tag (key 0 of the document file).
+// Calls on a record of a document file, found by its 12-character tag (key 0
+// of the document file): the document the host holds open on position block
+// 5, or another one the caller opened on a position block of its own.
 #pragma once
 
 #include <Q6Aft/frame/host.h>
 
 namespace q6 {
 
-inline short belegAufruf(short operation, short adresseLo, short adresseHi, const char16_t* tag, short laenge) {
+inline short belegAufruf(B_String& posblock, short operation, short adresseLo, short adresseHi, const char16_t* tag,
+                         short laenge) {
   short status = 0;
   B_String key(tag);
-  P_btrvfar(operation, status, Q_Global::GetActive()->GetPosBlockS().gA(1, 5), adresseLo, adresseHi, laenge, key, 0,
-            true);
+  P_btrvfar(operation, status, posblock, adresseLo, adresseHi, laenge, key, 0, true);
   return status;
+}
+
+inline short belegAufruf(short operation, short adresseLo, short adresseHi, const char16_t* tag, short laenge) {
+  return belegAufruf(Q_Global::GetActive()->GetPosBlockS().gA(1, 5), operation, adresseLo, adresseHi, tag, laenge);
 }
 
 // Element 1 of a one-record table.

@@ -2,20 +2,15 @@
 // entries, against the record-manager calls that capture issues, made
 // directly. The difference is the module's own work (settings, texts,
 // tables, transfers, formatting).
-#include "capture_documents.h"
+#include "bench_installation.h"
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
 #include <Q6Aft/records/order_management.h>
-#include <Q6Host/installation.h>
-#include <Q6Host/message_port.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,55 +22,13 @@ const char16_t* const kTags[] = {u"ADRESSE1    ", u"ADRESSE2    ", u"BEARBEITER 
                                  u"TERMINE     ", u"GRUNDALLG   ", u"GRUNDHOLZ",    u"ABSCHLAG    "};
 const short kLengths[] = {1972, 854, 372, 144, 650, 292, 2800, 3486};
 
-B_String number(int i) {
-  std::string s = std::to_string(i);
-  return B_String::fromUtf8("B" + std::string(7 - s.size(), '0') + s);
-}
-
-struct World {
-  std::filesystem::path dir;
-  Q_Global context;
-
-  World() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "q6capbench-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-    q6host::writeInstallation(dir);
-    q6host::activate(dir, context);
-    q6host::setMessagePort(std::make_shared<q6host::RecordingPort>());
-
-    auto doc = q6host::DocumentFile::create(dir / "AUF" / "B0005000.DTA");
-    for (const auto& r : capture_test::fullDocument()) doc.put(r);
-
-    // The order management of a working installation.
-    B_String name = omFile(), pb, art(u"02");
-    short offen = 0, status = 0;
-    P_auftdateiopen(name, pb, offen, status, art);
-    auftverw02 satz{};
-    B_BufferAddress adresse(satz);
-    for (int i = 1; i <= kEntries; ++i) {
-      B_SetChars(&satz, 0, sizeof satz / 2, B_String());
-      satz.belegnr = number(i);
-      satz.adrkenn[0] = B_String::fromUtf8("K" + std::to_string(i % 977));
-      satz.adrzeile3 = B_String::fromUtf8("Kunde " + std::to_string(i * 7919 % kEntries));
-      satz.belegstatus = u"1  ";
-      B_String key = number(i);
-      short length = sizeof satz;
-      P_btrvfar(2, status, pb, adresse.lo(), adresse.hi(), length, key, 0, true);
-    }
-    P_auftdateiclose(name, pb, offen, status);
-
-    B_String docName = B_String(q6host::areaPathText(dir / "AUF")) + B_String(u"B0005000.DTA ");
-    short length = 0;
-    P_btrvfar(0, status, context.GetPosBlockS().gA(1, 5), 0, 0, length, docName, 0, true);
+struct World : capture_test::BenchInstallation {
+  // The order management of a working installation, and the order open.
+  World() : BenchInstallation("q6capbench") {
+    fill<auftverw02>("02", kEntries);
+    openDocument("B0005000.DTA", capture_test::fullDocument());
   }
-  ~World() {
-    short status = 0, length = 0;
-    B_String none;
-    P_btrvfar(1, status, context.GetPosBlockS().gA(1, 5), 0, 0, length, none, 0, true);
-    q6host::deactivate();
-    std::filesystem::remove_all(dir);
-  }
-  B_String omFile() { return context.GetBereichS().gA(1, 2) + B_String(u"AUFTVE02.DTA "); }
+  B_String omFile() { return BenchInstallation::omFile("02"); }
 };
 
 World& world() {

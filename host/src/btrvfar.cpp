@@ -3,6 +3,7 @@
 #include <Q6Aft/frame/host.h>
 
 #include <Pevra/B_Address.h>
+#include <Q6Host/record_writes.h>
 #include <recman/engine.h>
 
 #include <cstdint>
@@ -12,6 +13,18 @@ namespace {
 recman::Engine& engine() {
   static recman::Engine e;
   return e;
+}
+
+q6host::RecordWrites writes;
+
+void count(short operation, short status) {
+  if (status != recman::status::ok) return;
+  switch (operation % 100) {
+    case recman::op::insert: ++writes.inserts; break;
+    case recman::op::update: ++writes.updates; break;
+    case recman::op::erase: ++writes.deletes; break;
+    default: break;
+  }
 }
 
 // The block holds the engine's handle in its first four characters and a
@@ -83,6 +96,9 @@ void P_btrvfar(short operation, short& status, B_String& posBlock, short addrLo,
   }
   recman::PositionBlock pb = decode(posBlock);
   status = engine().call(operation, pb, data, length, key.str(), keyNumber);
+  count(operation, status);
   if (withData) dataLength = static_cast<short>(length);
   if (operation == recman::op::open && status == recman::status::ok) encode(posBlock, pb);
 }
+
+q6host::RecordWrites q6host::recordWrites() { return writes; }

@@ -1,8 +1,8 @@
 #include <Q6Host/collating.h>
 
+#include "whole_file.h"
+
 #include <cstring>
-#include <fstream>
-#include <stdexcept>
 
 namespace q6host {
 
@@ -27,9 +27,7 @@ std::array<uint8_t, 265> germanCollatingSequence() {
 
 void writeGermanCollatingSequence(const std::filesystem::path& file) {
   auto acs = germanCollatingSequence();
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(acs.data()), static_cast<std::streamsize>(acs.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  writeWholeFile(file, std::string_view(reinterpret_cast<const char*>(acs.data()), acs.size()));
 }
 
 }  // namespace q6host

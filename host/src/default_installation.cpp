@@ -59,6 +59,14 @@ Installation defaultInstallation(const std::filesystem::path& dir, const Install
               {u"1", u"19", u("Mehrwertsteuer 19 %")},
               {u"2", u"7", u("Ermäßigte Mehrwertsteuer 7 %")}};
 
+  // The currency table: key, second key (the numeric code), long and short
+  // text, decimal places, five flags, sign and short sign, a remark.
+  inst.currencies = {
+      {u"EUR", u"978", u"Euro", u"Euro", u"2", u"00000", u("€"), u"", u("Europäische Währungsunion")},
+      {u"CHF", u"756", u"Schweizer Franken", u"Franken", u"2", u"00000", u"", u"Fr", u"Schweiz"},
+      {u"GBP", u"826", u"Pfund Sterling", u"Pfund", u"2", u"00000", u("£"), u"", u("Vereinigtes Königreich")},
+      {u"USD", u"840", u"US-Dollar", u"Dollar", u"2", u"00000", u"$", u"", u("Vereinigte Staaten")}};
+
   inst.textBlocks["AUFVWBTR1"] = block(152, {{0, 14, "AUFVWBTR 1"},
                                              {28, 7, "Status:"},
                                              {42, 55, " - Auftragsverwaltung kann nicht geöffnet werden"}});

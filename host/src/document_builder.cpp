@@ -1,26 +1,26 @@
+// Document records by field name and their JSON form.
 #include <Q6Host/document_builder.h>
+#include <Q6Host/input_checks.h>
 
-#include <Pevra/B_String.h>
-#include <recman/engine.h>
+#include "document_text.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace q6host {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::u16string u16(std::string_view utf8) { return B_String::fromUtf8(utf8).str(); }
-std::string utf8(const std::u16string& s) { return B_String(s).utf8(); }
-
-std::u16string rtrim(std::u16string s) {
-  while (!s.empty() && s.back() == u' ') s.pop_back();
-  return s;
-}
+using detail::getText;
+using detail::rtrim;
+using detail::u16;
+using detail::utf8;
 
 std::u16string tag12(std::string_view tag) {
   std::u16string t = u16(tag);
@@ -48,7 +48,7 @@ FieldPlace placeOf(const FieldLayout& f, int i) {
   return {2 * (f.offset + (i - 1) * stride), bytes, f.kind};
 }
 
-bool parseInt(std::string_view s, int& v) {
+bool parseCount(std::string_view s, int64_t& v) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
@@ -59,12 +59,6 @@ void putText(uint8_t* p, int byteWidth, const std::u16string& s) {
     p[2 * i] = static_cast<uint8_t>(c & 0xFF);
     p[2 * i + 1] = static_cast<uint8_t>(c >> 8);
   }
-}
-
-std::u16string getText(const uint8_t* p, int byteWidth) {
-  std::u16string s;
-  for (int i = 0; i + 1 < byteWidth; i += 2) s += static_cast<char16_t>(p[i] | (p[i + 1] << 8));
-  return s;
 }
 
 template <class T>
@@ -79,8 +73,28 @@ double getNumber(const uint8_t* p) {
   return static_cast<double>(t);
 }
 
-std::string statusText(const char* what, const std::filesystem::path& file, recman::Status st) {
-  return std::string(what) + " " + file.string() + ": record-manager status " + std::to_string(st);
+std::string numberText(double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// Why `v` does not fit a field of kind `k`; empty when it fits.
+template <class T>
+std::string wholeNumberFault(double v) {
+  constexpr double lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
+  if (v == std::trunc(v) && v >= lo && v <= hi) return {};
+  return "takes a whole number from " + numberText(lo) + " to " + numberText(hi);
+}
+std::string numberFault(FieldKind k, double v) {
+  switch (k) {
+    case FieldKind::Int16: return wholeNumberFault<int16_t>(v);
+    case FieldKind::Int32: return wholeNumberFault<int32_t>(v);
+    case FieldKind::Float:
+      return std::isfinite(v) && std::fabs(v) > FLT_MAX ? "takes a number of at most " + numberText(FLT_MAX) + " in size"
+                                                          : std::string();
+    default: return {};
+  }
 }
 
 }  // namespace
@@ -97,15 +111,20 @@ const RecordLayout* findLayout(std::string_view tagOrType) {
 DocumentRecord::DocumentRecord(const RecordLayout& layout) : DocumentRecord(layout.tag, layout.bytes) {
   layout_ = &layout;
   for (const auto& f : layout.fields)
-    if (f.kind != FieldKind::Text)
-      for (int i = 1; i <= f.count; ++i) {
-        FieldPlace p = placeOf(f, i);
+    for (int i = 1; i <= f.count; ++i) {
+      FieldPlace p = placeOf(f, i);
+      if (p.byteOffset < 0 || p.byteOffset + p.byteWidth > layout.bytes)
+        throw std::invalid_argument(std::string(layout.type) + ": field " + elementName(f, i) + " lies beyond the " +
+                                    std::to_string(layout.bytes) + " bytes of the record");
+      if (f.kind != FieldKind::Text)
         std::memset(&image_[static_cast<size_t>(p.byteOffset)], 0, static_cast<size_t>(p.byteWidth));
-      }
+    }
 }
 
 DocumentRecord::DocumentRecord(std::string_view tag, int bytes) : layout_(nullptr) {
-  if (bytes < 24 || bytes % 2) throw std::invalid_argument("a document record needs an even length of at least 24 bytes");
+  if (bytes < 24 || bytes % 2 || bytes > kMaxDocumentRecord)
+    throw std::invalid_argument(printable(tag) + ": a document record is an even number of bytes from 24 to " +
+                                std::to_string(kMaxDocumentRecord) + ", not " + std::to_string(bytes));
   image_.assign(static_cast<size_t>(bytes), 0);
   putText(image_.data(), bytes, u"");
   putText(image_.data(), 24, tag12(tag));
@@ -117,47 +136,64 @@ DocumentRecord::DocumentRecord(const RecordLayout* layout, std::vector<uint8_t> 
 std::u16string DocumentRecord::tag() const { return getText(image_.data(), std::min<int>(24, static_cast<int>(image_.size()))); }
 
 FieldPlace DocumentRecord::place(std::string_view field) const {
-  FieldPlace found{-1, 0, FieldKind::Text};
+  const int64_t chars = static_cast<int64_t>(image_.size() / 2);
+  auto where = [&] { return utf8(rtrim(tag())) + ": "; };
   if (!field.empty() && field[0] == '@') {
     size_t colon = field.find(':');
-    int off = 0, width = 0;
-    if (colon != std::string_view::npos && parseInt(field.substr(1, colon - 1), off) &&
-        parseInt(field.substr(colon + 1), width) && off >= 0 && width > 0)
-      found = {2 * off, 2 * width, FieldKind::Text};
-  } else if (layout_) {
-    for (const auto& f : layout_->fields)
-      for (int i = 1; i <= f.count && found.byteOffset < 0; ++i)
-        if (elementName(f, i) == field || (i == 1 && f.count > 1 && !f.numbered && field == f.name))
-          found = placeOf(f, i);
+    int64_t off = 0, width = 0;
+    if (colon == std::string_view::npos || !parseCount(field.substr(1, colon - 1), off) ||
+        !parseCount(field.substr(colon + 1), width) || off < 0 || width <= 0)
+      throw std::invalid_argument(where() + "no field " + printable(field) + " (a place is @<offset>:<width>)");
+    // Compared before any multiplication: a huge offset must not wrap into the record.
+    if (off >= chars || width > chars - off)
+      throw std::invalid_argument(where() + "field " + printable(field) + " does not fit the record of " +
+                                  std::to_string(chars) + " characters");
+    return {static_cast<int>(2 * off), static_cast<int>(2 * width), FieldKind::Text};
   }
-  if (found.byteOffset < 0 || found.byteOffset + found.byteWidth > static_cast<int>(image_.size()))
-    throw std::invalid_argument(utf8(rtrim(tag())) + ": no field " + std::string(field));
-  return found;
+  if (layout_)
+    for (const auto& f : layout_->fields)
+      for (int i = 1; i <= f.count; ++i)
+        if (elementName(f, i) == field || (i == 1 && f.count > 1 && !f.numbered && field == f.name)) {
+          FieldPlace p = placeOf(f, i);
+          if (p.byteOffset + p.byteWidth <= static_cast<int>(image_.size())) return p;
+        }
+  throw std::invalid_argument(where() + "no field " + printable(field));
 }
 
 DocumentRecord& DocumentRecord::set(std::string_view field, std::string_view text) {
   FieldPlace p = place(field);
-  if (p.kind != FieldKind::Text) throw std::invalid_argument(std::string(field) + " holds a number");
-  putText(&image_[static_cast<size_t>(p.byteOffset)], p.byteWidth, u16(text));
+  if (p.kind != FieldKind::Text) throw std::invalid_argument(printable(field) + " holds a number");
+  std::u16string s = u16(text);
+  const size_t width = static_cast<size_t>(p.byteWidth / 2);
+  if (s.size() > width) {
+    warnings_.push_back(utf8(rtrim(tag())) + ": " + printable(field) + " cut to " + std::to_string(width) + " of " +
+                        std::to_string(s.size()) + " characters");
+    s.resize(width);
+    if (!s.empty() && s.back() >= 0xD800 && s.back() <= 0xDBFF) s.back() = u' ';  // no half of a pair
+  }
+  putText(&image_[static_cast<size_t>(p.byteOffset)], p.byteWidth, s);
   return *this;
 }
 
 DocumentRecord& DocumentRecord::set(std::string_view field, double v) {
   FieldPlace p = place(field);
+  if (p.kind == FieldKind::Text) throw std::invalid_argument(printable(field) + " holds a text");
+  if (std::string fault = numberFault(p.kind, v); !fault.empty())
+    throw std::invalid_argument(utf8(rtrim(tag())) + ": " + printable(field) + " " + fault + ", not " + numberText(v));
   uint8_t* at = &image_[static_cast<size_t>(p.byteOffset)];
   switch (p.kind) {
     case FieldKind::Int16: putNumber<int16_t>(at, v); break;
     case FieldKind::Int32: putNumber<int32_t>(at, v); break;
     case FieldKind::Float: putNumber<float>(at, v); break;
     case FieldKind::Double: putNumber<double>(at, v); break;
-    case FieldKind::Text: throw std::invalid_argument(std::string(field) + " holds a text");
+    case FieldKind::Text: break;
   }
   return *this;
 }
 
 std::u16string DocumentRecord::text(std::string_view field) const {
   FieldPlace p = place(field);
-  if (p.kind != FieldKind::Text) throw std::invalid_argument(std::string(field) + " holds a number");
+  if (p.kind != FieldKind::Text) throw std::invalid_argument(printable(field) + " holds a number");
   return getText(&image_[static_cast<size_t>(p.byteOffset)], p.byteWidth);
 }
 
@@ -171,10 +207,10 @@ double DocumentRecord::number(std::string_view field) const {
     case FieldKind::Double: return getNumber<double>(at);
     case FieldKind::Text: break;
   }
-  throw std::invalid_argument(std::string(field) + " holds a text");
+  throw std::invalid_argument(printable(field) + " holds a text");
 }
 
-namespace {
+namespace detail {
 
 ordered_json recordJson(const DocumentRecord& r) {
   ordered_json j;
@@ -201,24 +237,47 @@ ordered_json recordJson(const DocumentRecord& r) {
   return j;
 }
 
+}  // namespace detail
+
+namespace {
+
+std::string textOf(const nlohmann::json& j, const char* what) {
+  if (!j.is_string()) throw std::invalid_argument(std::string("a record's \"") + what + "\" must be a text");
+  return j.get<std::string>();
+}
+
+// A record length from the description, refused unless it is a whole number
+// a record can have.
+int recordLength(const nlohmann::json& j, const std::string& tag) {
+  const bool whole = j.is_number_integer() || (j.is_number_float() && j.get<double>() == std::trunc(j.get<double>()));
+  const double v = j.is_number() ? j.get<double>() : -1;
+  if (!whole || v < 24 || v > kMaxDocumentRecord || std::fmod(v, 2) != 0)
+    throw std::invalid_argument(printable(tag) + ": \"length\" must be an even number of bytes from 24 to " +
+                                std::to_string(kMaxDocumentRecord) + ", not " + printable(j.dump()));
+  return static_cast<int>(v);
+}
+
 DocumentRecord recordFromJson(const nlohmann::json& j) {
   if (!j.is_object()) throw std::invalid_argument("a document record must be a JSON object");
   const RecordLayout* layout = nullptr;
   std::string tag;
   if (j.contains("type")) {
-    layout = findLayout(j["type"].get<std::string>());
-    if (!layout) throw std::invalid_argument("unknown record type " + j["type"].get<std::string>());
+    std::string type = textOf(j["type"], "type");
+    layout = findLayout(type);
+    if (!layout) throw std::invalid_argument("unknown record type " + printable(type));
   }
   if (j.contains("tag")) {
-    tag = j["tag"].get<std::string>();
+    tag = textOf(j["tag"], "tag");
+    if (u16(tag).size() > 12)
+      throw std::invalid_argument("tag \"" + printable(tag) + "\" is longer than 12 characters");
     if (!layout) layout = findLayout(tag);
   }
   if (!layout && tag.empty()) throw std::invalid_argument("a document record needs a \"tag\" or a \"type\"");
   if (tag.empty()) tag = layout->tag;
   DocumentRecord r = layout && !j.contains("length") ? DocumentRecord(*layout)
-                                                    : DocumentRecord(tag, j.value("length", layout ? layout->bytes : 0));
-  if (!tag.empty()) r.set("@0:12", tag);
-  const nlohmann::json fields = j.value("fields", nlohmann::json::object());
+                     : DocumentRecord(tag, j.contains("length") ? recordLength(j["length"], tag) : 0);
+  r.set("@0:12", tag);
+  const nlohmann::json& fields = j.contains("fields") ? j["fields"] : nlohmann::json::object();
   if (!fields.is_object()) throw std::invalid_argument("\"fields\" must map field names to values");
   for (const auto& [name, value] : fields.items()) {
     if (value.is_string())
@@ -226,148 +285,38 @@ DocumentRecord recordFromJson(const nlohmann::json& j) {
     else if (value.is_number())
       r.set(name, value.get<double>());
     else
-      throw std::invalid_argument(name + ": a field takes a text or a number");
+      throw std::invalid_argument(printable(name) + ": a field takes a text or a number");
   }
   return r;
 }
 
 }  // namespace
 
-std::string DocumentRecord::toJson() const { return recordJson(*this).dump(2); }
-
-struct DocumentFile::Impl {
-  std::filesystem::path file;
-  recman::Engine engine;
-  recman::PositionBlock block;
-
-  recman::Status call(int op, std::vector<uint8_t>& data, uint16_t& length, std::u16string& key) {
-    return engine.call(op, block, data.empty() ? nullptr : data.data(), length, key, 0);
-  }
-};
-
-DocumentFile::DocumentFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-DocumentFile::~DocumentFile() {
-  if (impl_ && impl_->block.isSet()) impl_->engine.close(impl_->block);
-}
-DocumentFile::DocumentFile(DocumentFile&&) noexcept = default;
-DocumentFile& DocumentFile::operator=(DocumentFile&&) noexcept = default;
-
-DocumentFile DocumentFile::create(const std::filesystem::path& file) {
-  recman::FileSpec spec;
-  spec.recordLength = 24;  // the tag; records are variable-length beyond it
-  spec.pageSize = 4096;
-  spec.fileFlags = recman::fileflag::variableLength;
-  recman::Key key;
-  recman::Segment seg;
-  seg.position = 1;
-  seg.length = 12;
-  seg.flags = recman::keyflag::modifiable | recman::keyflag::extendedType;
-  key.segments.push_back(seg);
-  spec.keys.push_back(key);
-  {
-    recman::Engine engine;
-    recman::Status st = engine.create(file.string(), spec, true);
-    if (st != recman::status::ok) throw std::runtime_error(statusText("cannot create", file, st));
-  }
-  return open(file);
-}
-
-DocumentFile DocumentFile::open(const std::filesystem::path& file) {
-  auto impl = std::make_unique<Impl>();
-  impl->file = file;
-  recman::Status st = impl->engine.open(impl->block, file.string());
-  if (st != recman::status::ok) throw std::runtime_error(statusText("cannot open", file, st));
-  return DocumentFile(std::move(impl));
-}
-
-namespace {
-constexpr size_t kMaxRecord = 65535;
-
-// A record read from the file, with the layout of its tag when known.
-DocumentRecord decoded(std::vector<uint8_t> image) {
-  const RecordLayout* layout = findLayout(utf8(getText(image.data(), std::min<int>(24, static_cast<int>(image.size())))));
-  if (layout && static_cast<int>(image.size()) < layout->bytes) layout = nullptr;  // too short to decode by name
-  return DocumentRecord(layout, std::move(image));
-}
-}  // namespace
-
-std::optional<DocumentRecord> DocumentFile::get(std::string_view tag) {
-  std::vector<uint8_t> data(kMaxRecord);
-  uint16_t length = static_cast<uint16_t>(kMaxRecord);
-  std::u16string key = tag12(tag);
-  recman::Status st = impl_->call(recman::op::getEqual, data, length, key);
-  if (st == recman::status::keyNotFound) return std::nullopt;
-  if (st != recman::status::ok) throw std::runtime_error(statusText("cannot read", impl_->file, st));
-  data.resize(length);
-  return decoded(std::move(data));
-}
-
-void DocumentFile::put(const DocumentRecord& record) {
-  std::vector<uint8_t> probe(kMaxRecord);
-  uint16_t length = static_cast<uint16_t>(kMaxRecord);
-  std::u16string key = record.tag();
-  recman::Status st = impl_->call(recman::op::getEqual, probe, length, key);
-  if (st != recman::status::ok && st != recman::status::keyNotFound)
-    throw std::runtime_error(statusText("cannot read", impl_->file, st));
-  std::vector<uint8_t> data = record.image();
-  length = static_cast<uint16_t>(data.size());
-  key = record.tag();
-  st = impl_->call(st == recman::status::ok ? recman::op::update : recman::op::insert, data, length, key);
-  if (st != recman::status::ok) throw std::runtime_error(statusText("cannot write", impl_->file, st));
-}
-
-bool DocumentFile::remove(std::string_view tag) {
-  std::vector<uint8_t> data(kMaxRecord);
-  uint16_t length = static_cast<uint16_t>(kMaxRecord);
-  std::u16string key = tag12(tag);
-  recman::Status st = impl_->call(recman::op::getEqual, data, length, key);
-  if (st == recman::status::keyNotFound) return false;
-  if (st != recman::status::ok) throw std::runtime_error(statusText("cannot read", impl_->file, st));
-  length = 0;
-  std::vector<uint8_t> none;
-  st = impl_->call(recman::op::erase, none, length, key);
-  if (st != recman::status::ok) throw std::runtime_error(statusText("cannot delete from", impl_->file, st));
-  return true;
-}
-
-std::vector<DocumentRecord> DocumentFile::records() {
-  std::vector<DocumentRecord> out;
-  std::u16string key(12, u' ');
-  for (int op = recman::op::getFirst;; op = recman::op::getNext) {
-    std::vector<uint8_t> data(kMaxRecord);
-    uint16_t length = static_cast<uint16_t>(kMaxRecord);
-    recman::Status st = impl_->call(op, data, length, key);
-    if (st == recman::status::endOfFile || (op == recman::op::getFirst && st == recman::status::keyNotFound)) break;
-    if (st != recman::status::ok) throw std::runtime_error(statusText("cannot read", impl_->file, st));
-    data.resize(length);
-    out.push_back(decoded(std::move(data)));
-  }
-  return out;
-}
-
-void DocumentFile::putJson(std::string_view text) {
+DocumentDescription parseDocument(std::string_view text) {
   nlohmann::json j;
   try {
+    checkJsonDepth(text);
     j = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     throw std::invalid_argument(std::string("document description: ") + e.what());
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(std::string("document description: ") + e.what());
   }
-  const nlohmann::json list = j.is_object() ? j.value("records", nlohmann::json::array()) : j;
+  const nlohmann::json& list = j.is_object() ? (j.contains("records") ? j["records"] : nlohmann::json::array()) : j;
   if (!list.is_array()) throw std::invalid_argument("document description: \"records\" must be a list");
+  DocumentDescription d;
   try {
-    for (const auto& r : list) put(recordFromJson(r));
+    for (const auto& r : list) {
+      d.records.push_back(recordFromJson(r));
+      const auto& w = d.records.back().warnings();
+      d.warnings.insert(d.warnings.end(), w.begin(), w.end());
+    }
   } catch (const nlohmann::json::exception& e) {
     throw std::invalid_argument(std::string("document description: ") + e.what());
   }
+  return d;
 }
 
-std::string DocumentFile::toJson() {
-  ordered_json j;
-  j["records"] = ordered_json::array();
-  for (const auto& r : records()) j["records"].push_back(recordJson(r));
-  return j.dump(2);
-}
-
-void buildDocument(const std::filesystem::path& file, std::string_view json) { DocumentFile::create(file).putJson(json); }
+std::string DocumentRecord::toJson() const { return detail::recordJson(*this).dump(2); }
 
 }  // namespace q6host

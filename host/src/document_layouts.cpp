@@ -1,90 +1,95 @@
-// The document records the builder knows, by character offset. These agree
-// with the module's record structs (checked by the builder's tests).
+// The document records the builder knows, generated from the module's record
+// structs: every field's offset, width, kind and count is taken from the
+// struct member it names, so the table cannot drift from what the module reads.
 #include <Q6Host/document_builder.h>
+
+#include "layout_fields.h"
+
+#include <Q6Aft/records/calculation.h>
+#include <Q6Aft/records/clerk.h>
+#include <Q6Aft/records/currency.h>
+#include <Q6Aft/records/discount.h>
+#include <Q6Aft/records/document.h>
+#include <Q6Aft/records/user_settings.h>
 
 namespace q6host {
 namespace {
 
-constexpr FieldKind T = FieldKind::Text;
-constexpr FieldKind I16 = FieldKind::Int16;
-constexpr FieldKind D = FieldKind::Double;
+using detail::layout;
 
-const FieldLayout kTag{"satzart", 0, 12};
-
+// One entry per record, each one block:
+//   layout<STRUCT>("STRUCT", "TAG of 12   ", {Q6_FIELD(STRUCT, member), ...}),
+// STRUCT starts with its 12-character tag (`FixedText<12> satzart` where the
+// struct names it; the table's field "satzart" is added by layout<>); a member is a
+// FixedText<N>, an LE<int16_t|int32_t|float|double> or an array of one of
+// them (addressed as name(i)); Q6_NUMBERED(STRUCT, member) names an array's
+// elements name1..nameN instead; Q6_EACH(STRUCT, array, member, "name") is
+// `member` of each element of an array of structs. Members left out (fillers)
+// stay reachable as "@offset:width".
 std::vector<RecordLayout> makeLayouts() {
-  return {
-      {"adresse1", "ADRESSE1    ", 1972,
-       {kTag,
-        {"kenn", 12, 15, T, 2},
-        {"zeile", 42, 50, T, 5},
-        {"feld20", 292, 20},
-        {"feld50", 312, 50, T, 2},
-        {"code3", 427, 3},
-        {"zahl", 430, 9, T, 3},
-        {"code4", 762, 4},
-        {"code10", 796, 10},
-        {"kz", 983, 1, T, 3}}},
-      {"adresse2", "ADRESSE2    ", 854,
-       {kTag, {"kenn", 12, 15, T, 2}, {"zeile", 42, 50, T, 5}, {"feld20", 292, 20}, {"feld50", 312, 50, T, 2}}},
-      {"vertreterliste", "VERTRETER   ", 144, {kTag, {"vertreter", 12, 15, T, 4}}},
-      {"bearbeiter", "BEARBEITER  ", 372,
-       {kTag,
-        {"datum", 12, 10},
-        {"name", 22, 30},
-        {"feld8", 60, 8},
-        {"originaldruck", 78, 10},
-        {"zahl1", 94, 1, I16},
-        {"kapaauftragsnr", 107, 8},
-        {"kapastatus", 115, 1},
-        {"zahl2", 116, 1, I16},
-        {"mawistatus", 126, 1},
-        {"mawiallgstatus", 127, 1}}},
-      {"termine", "TERMINE     ", 650,
-       {kTag,
-        {"ltwoche1", 12, 6},
-        {"ltdatum1", 18, 10},
-        {"ltwoche2", 28, 6},
-        {"ltdatum2", 34, 10},
-        {"ltwoche3", 44, 6},
-        {"ltdatum3", 50, 10},
-        {"ltwoche4", 63, 6},
-        {"ltdatum4", 69, 10}}},
-      {"grunddatenallgemein", "GRUNDALLG   ", 292, {kTag, {"feld7", 29, 7}}},
-      {"grunddatenholz", "GRUNDHOLZ   ", 2800, {kTag, {"feld8", 566, 8}}},
-      {"grunddatenholzalu", "GRUNDHOAL   ", 2800, {kTag}},
-      {"grunddatenkunst", "GRUNDKUNS   ", 2800, {kTag, {"eintragkz", 219, 2, T, 9}, {"eintragname", 237, 20, T, 9}}},
-      {"grunddatenkunst", "GRUNDALU    ", 2800, {kTag, {"eintragkz", 219, 2, T, 9}, {"eintragname", 237, 20, T, 9}}},
-      {"abschlagbildschirm", "ABSCHLAG    ", 3486,
-       {kTag,
-        {"kopfwert1", 12, 4, D},
-        {"kopfwert2", 16, 4, D},
-        {"mwstkz", 20, 3},
-        {"mwsttext", 23, 35},
-        {"mwstsatz", 58, 4, D},
-        {"kopfkz", 62, 3},
-        {"kopfwert3", 65, 4, D},
-        {"zeilenart", 69, 2, T, 20},
-        {"zeilentext", 109, 35, T, 20},
-        {"stufenwert1", 809, 4, D, 10},
-        {"stufenwert2", 849, 4, D, 10},
-        {"stufenwert3", 889, 4, D, 10},
-        {"stufenwert4", 929, 4, D, 10},
-        {"stufenwert5", 969, 4, D, 10},
-        {"summenwert", 1009, 4, D, 9, 0, true},
-        {"stufenkz", 1045, 8, T, 10},
-        {"stufentext1", 1125, 10, T, 10},
-        {"stufentext2", 1225, 10, T, 10},
-        {"schalter", 1365, 1, T, 3},
-        {"stufenbezeichnung", 1368, 35, T, 10},
-        {"endwert1", 1718, 4, D},
-        {"endwert2", 1722, 4, D},
-        {"endwert3", 1726, 4, D},
-        {"endwert4", 1730, 4, D},
-        {"endwert5", 1734, 4, D},
-        {"endzahl", 1738, 1, I16},
-        {"endwert6", 1739, 4, D}}},
-      {"fibu", "FIBU        ", 200, {kTag, {"konto", 12, 15, T, 2}}},
-  };
+  return detail::layouts({
+      layout<adresse1>("adresse1", "ADRESSE1    ",
+                       {Q6_FIELD(adresse1, kenn), Q6_FIELD(adresse1, zeile), Q6_FIELD(adresse1, feld20),
+                        Q6_FIELD(adresse1, feld50), Q6_FIELD(adresse1, code3), Q6_FIELD(adresse1, zahl),
+                        Q6_FIELD(adresse1, code4), Q6_FIELD(adresse1, code10), Q6_FIELD(adresse1, kz)}),
+      layout<adresse2>("adresse2", "ADRESSE2    ",
+                       {Q6_FIELD(adresse2, kenn), Q6_FIELD(adresse2, zeile), Q6_FIELD(adresse2, feld20),
+                        Q6_FIELD(adresse2, feld50)}),
+      layout<vertreterliste>("vertreterliste", "VERTRETER   ", {Q6_FIELD(vertreterliste, vertreter)}),
+      layout<bearbeiter>("bearbeiter", "BEARBEITER  ",
+                         {Q6_FIELD(bearbeiter, datum), Q6_FIELD(bearbeiter, name), Q6_FIELD(bearbeiter, feld8),
+                          Q6_FIELD(bearbeiter, originaldruck), Q6_FIELD(bearbeiter, zahl1),
+                          Q6_FIELD(bearbeiter, kapaauftragsnr), Q6_FIELD(bearbeiter, kapastatus),
+                          Q6_FIELD(bearbeiter, zahl2), Q6_FIELD(bearbeiter, mawistatus),
+                          Q6_FIELD(bearbeiter, mawiallgstatus)}),
+      layout<termine>("termine", "TERMINE     ",
+                      {Q6_FIELD(termine, ltwoche1), Q6_FIELD(termine, ltdatum1), Q6_FIELD(termine, ltwoche2),
+                       Q6_FIELD(termine, ltdatum2), Q6_FIELD(termine, ltwoche3), Q6_FIELD(termine, ltdatum3),
+                       Q6_FIELD(termine, ltwoche4), Q6_FIELD(termine, ltdatum4)}),
+      layout<grunddatenallgemein>("grunddatenallgemein", "GRUNDALLG   ", {Q6_FIELD(grunddatenallgemein, feld7)}),
+      layout<grunddatenholz>("grunddatenholz", "GRUNDHOLZ   ", {Q6_FIELD(grunddatenholz, feld8)}),
+      layout<grunddatenholzalu>("grunddatenholzalu", "GRUNDHOAL   ", {}),
+      layout<grunddatenkunst>("grunddatenkunst", "GRUNDKUNS   ",
+                              {Q6_FIELD(grunddatenkunst, eintragkz), Q6_FIELD(grunddatenkunst, eintragname)}),
+      layout<grunddatenkunst>("grunddatenkunst", "GRUNDALU    ",
+                              {Q6_FIELD(grunddatenkunst, eintragkz), Q6_FIELD(grunddatenkunst, eintragname)}),
+      layout<abschlagbildschirm>(
+          "abschlagbildschirm", "ABSCHLAG    ",
+          {Q6_FIELD(abschlagbildschirm, kopfwert1),        Q6_FIELD(abschlagbildschirm, kopfwert2),
+           Q6_FIELD(abschlagbildschirm, mwstkz),           Q6_FIELD(abschlagbildschirm, mwsttext),
+           Q6_FIELD(abschlagbildschirm, mwstsatz),         Q6_FIELD(abschlagbildschirm, kopfkz),
+           Q6_FIELD(abschlagbildschirm, kopfwert3),        Q6_FIELD(abschlagbildschirm, zeilenart),
+           Q6_FIELD(abschlagbildschirm, zeilentext),       Q6_FIELD(abschlagbildschirm, stufenwert1),
+           Q6_FIELD(abschlagbildschirm, stufenwert2),      Q6_FIELD(abschlagbildschirm, stufenwert3),
+           Q6_FIELD(abschlagbildschirm, stufenwert4),      Q6_FIELD(abschlagbildschirm, stufenwert5),
+           Q6_NUMBERED(abschlagbildschirm, summenwert),    Q6_FIELD(abschlagbildschirm, stufenkz),
+           Q6_FIELD(abschlagbildschirm, stufentext1),      Q6_FIELD(abschlagbildschirm, stufentext2),
+           Q6_FIELD(abschlagbildschirm, schalter),         Q6_FIELD(abschlagbildschirm, stufenbezeichnung),
+           Q6_FIELD(abschlagbildschirm, endwert1),         Q6_FIELD(abschlagbildschirm, endwert2),
+           Q6_FIELD(abschlagbildschirm, endwert3),         Q6_FIELD(abschlagbildschirm, endwert4),
+           Q6_FIELD(abschlagbildschirm, endwert5),         Q6_FIELD(abschlagbildschirm, endzahl),
+           Q6_FIELD(abschlagbildschirm, endwert6)}),
+      layout<fibu>("fibu", "FIBU        ", {Q6_FIELD(fibu, konto)}),
+      // The surcharge table of the calculation: 24 fixed entries, 99 free ones.
+      layout<kalkulation>("kalkulation", "KALKULATION ",
+                          {Q6_EACH(kalkulation, festzuschlag, zuschlagtext, "festzuschlagtext"),
+                           Q6_EACH(kalkulation, festzuschlag, zuschlagwert1, "festzuschlagwert1"),
+                           Q6_EACH(kalkulation, freizuschlag, zuschlagtext, "freizuschlagtext"),
+                           Q6_EACH(kalkulation, freizuschlag, zuschlagwert1, "freizuschlagwert1"),
+                           Q6_EACH(kalkulation, freizuschlag, zuschlagwert2, "freizuschlagwert2")}),
+      // The document's currencies: (n) names currency n.
+      layout<waehrungimbeleg>("waehrungimbeleg", "WAEHRUNG    ",
+                              {Q6_FIELD(waehrungimbeleg, kennzeichen),
+                               Q6_EACH(waehrungimbeleg, waehrung, schluessel, "schluessel"),
+                               Q6_EACH(waehrungimbeleg, waehrung, schluessel2, "schluessel2"),
+                               Q6_EACH(waehrungimbeleg, waehrung, text30, "text30"),
+                               Q6_EACH(waehrungimbeleg, waehrung, text15, "text15"),
+                               Q6_EACH(waehrungimbeleg, waehrung, nachkommastellen, "nachkommastellen"),
+                               Q6_EACH(waehrungimbeleg, waehrung, merkmal, "merkmal"),
+                               Q6_EACH(waehrungimbeleg, waehrung, zeichen1, "zeichen1"),
+                               Q6_EACH(waehrungimbeleg, waehrung, zeichen2, "zeichen2"),
+                               Q6_EACH(waehrungimbeleg, waehrung, text34, "text34")}),
+  });
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <Q6Aft/frame/host.h>
+#include <Q6Host/input_checks.h>
 #include <Q6Host/installation.h>
 
+#include "currency_fields.h"
 #include "host_state.h"
 
 #include <nlohmann/json.hpp>
@@ -8,6 +10,7 @@
 #include <cctype>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -31,12 +34,25 @@ fs::path resolve(const fs::path& home, const std::string& p) {
   return (path.is_absolute() ? path : home / path).lexically_normal();
 }
 
+// The longest text block: a record the module's 16-bit lengths can carry.
+constexpr int64_t kMaxBlockBytes = 65534;
+
+// An integer that fits [0, kMaxBlockBytes], compared before any narrowing.
+int blockCount(const json& j, const fs::path& file, const std::string& where) {
+  int64_t v = -1;
+  if (j.is_number_unsigned()) v = j.get<uint64_t>() > uint64_t(kMaxBlockBytes) ? kMaxBlockBytes + 1 : j.get<int64_t>();
+  else if (j.is_number_integer()) v = j.get<int64_t>();
+  else broken(file, where + " must be an integer");
+  if (v < 0 || v > kMaxBlockBytes) broken(file, where + " must be from 0 to " + std::to_string(kMaxBlockBytes));
+  return static_cast<int>(v);
+}
+
 TextBlock readBlock(const json& j, const fs::path& file, const std::string& key) {
-  const std::string where = "textBlocks." + key;
+  const std::string where = "textBlocks." + printable(key);
   if (!j.is_object() || !j.contains("length") || !j["length"].is_number_integer())
     broken(file, where + " needs an integer \"length\" (bytes)");
   TextBlock block;
-  block.length = j["length"].get<int>();
+  block.length = blockCount(j["length"], file, where + ".length");
   if (block.length <= 0 || block.length % 2) broken(file, where + ".length must be a positive even byte count");
   const json texts = j.value("texts", json::array());
   if (!texts.is_array()) broken(file, where + ".texts must be a list");
@@ -44,8 +60,9 @@ TextBlock readBlock(const json& j, const fs::path& file, const std::string& key)
     if (!t.is_object() || !t.contains("at") || !t.contains("width") || !t["at"].is_number_integer() ||
         !t["width"].is_number_integer())
       broken(file, where + ": every text needs integer \"at\" (byte offset) and \"width\" (characters)");
-    BlockText text{t["at"].get<int>(), t["width"].get<int>(), u16(requireString(t.value("text", json()), file, where + " text"))};
-    if (text.at < 0 || text.at % 2 || text.width <= 0 || text.at + 2 * text.width > block.length)
+    BlockText text{blockCount(t["at"], file, where + " at"), blockCount(t["width"], file, where + " width"),
+                   u16(requireString(t.value("text", json()), file, where + " text"))};
+    if (text.at % 2 || text.width <= 0 || int64_t(text.at) + 2 * int64_t(text.width) > block.length)
       broken(file, where + ": a text at byte " + std::to_string(text.at) + " does not fit the block");
     if (static_cast<int>(text.text.size()) > text.width)
       broken(file, where + ": the text at byte " + std::to_string(text.at) + " is longer than its width");
@@ -75,14 +92,19 @@ std::optional<Installation>& active() {
 Installation loadInstallation(const fs::path& dir) {
   const fs::path home = fs::absolute(dir).lexically_normal();
   const fs::path file = home / "host.json";
-  std::ifstream in(file);
+  std::ifstream in(file, std::ios::binary);
   if (!fs::is_directory(home)) throw InstallationError("no installation folder " + home.string());
   if (!in) throw InstallationError("no installation in " + home.string() + ": host.json is missing");
+  std::stringstream content;
+  content << in.rdbuf();
   json j;
   try {
-    j = json::parse(in);
+    checkJsonDepth(content.view());
+    j = json::parse(content.view());
   } catch (const json::exception& e) {
     broken(file, std::string("not valid JSON: ") + e.what());
+  } catch (const std::invalid_argument& e) {
+    broken(file, std::string("not valid: ") + e.what());
   }
   if (!j.is_object()) broken(file, "must hold a JSON object");
 
@@ -98,7 +120,7 @@ Installation loadInstallation(const fs::path& dir) {
     for (size_t i = 0; i < 3; ++i) {
       inst.areas[i] = resolve(home, requireString(j["areas"][i], file, "areas[" + std::to_string(i) + "]"));
       if (!fs::is_directory(inst.areas[i]))
-        broken(file, "area path " + std::to_string(i + 1) + " names no folder: " + inst.areas[i].string());
+        broken(file, "area path " + std::to_string(i + 1) + " names no folder: " + printable(inst.areas[i].string()));
     }
     inst.settingsDatabase = resolve(home, j.value("settingsDatabase", std::string("settings.db")));
 
@@ -106,7 +128,7 @@ Installation loadInstallation(const fs::path& dir) {
     if (!general.is_object()) broken(file, "\"generalSettings\" must map record numbers to texts");
     for (const auto& [number, text] : general.items()) {
       if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 4)
-        broken(file, "generalSettings: \"" + number + "\" is not a record number");
+        broken(file, "generalSettings: \"" + printable(number) + "\" is not a record number");
       inst.generalSettings[std::stoi(number)] = u16(requireString(text, file, "generalSettings." + number));
     }
 
@@ -132,6 +154,22 @@ Installation loadInstallation(const fs::path& dir) {
                    u16(requireString(v.value("text", json("")), file, "vat text"))};
       rate.code = B_String(rate.code).trim().str();
       inst.vat.push_back(std::move(rate));
+    }
+
+    const json currencies = j.value("currencies", json::array());
+    if (!currencies.is_array()) broken(file, "\"currencies\" must list the currency table");
+    for (const auto& c : currencies) {
+      if (!c.is_object() || !c.contains("schluessel")) broken(file, "every currency needs a \"schluessel\"");
+      Currency currency;
+      for (const auto& f : detail::kCurrencyFields) {
+        std::u16string text = u16(requireString(c.value(f.name, json("")), file, std::string("currency ") + f.name));
+        if (static_cast<int>(text.size()) > f.width)
+          broken(file, std::string("currency ") + f.name + " \"" + B_String(text).utf8() + "\" is longer than " +
+                           std::to_string(f.width) + " characters");
+        currency.*f.member = std::move(text);
+      }
+      if (B_String(currency.schluessel).trim().len() == 0) broken(file, "a currency has a blank \"schluessel\"");
+      inst.currencies.push_back(std::move(currency));
     }
   } catch (const json::exception& e) {
     broken(file, e.what());

@@ -1,12 +1,16 @@
 #include <Q6Host/collating.h>
 #include <Q6Host/installation.h>
 #include <Q6Host/settings_store.h>
+#include <Q6Host/surcharges.h>
+
+#include "whole_file.h"
 
 #include <Pevra/B_String.h>
 
+#include "currency_fields.h"
+
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -23,11 +27,6 @@ std::string stored(const fs::path& p, const fs::path& home) {
   return p.generic_string();
 }
 
-void writeFile(const fs::path& file, const std::string& content) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw InstallationError("cannot write " + file.string());
-}
 
 }  // namespace
 
@@ -54,7 +53,13 @@ void saveInstallation(const Installation& inst, const fs::path& dir) {
   }
   j["vat"] = ordered_json::array();
   for (const auto& v : inst.vat) j["vat"].push_back({{"code", utf8(v.code)}, {"rate", utf8(v.rate)}, {"text", utf8(v.text)}});
-  writeFile(home / "host.json", j.dump(2) + "\n");
+  j["currencies"] = ordered_json::array();
+  for (const auto& c : inst.currencies) {
+    ordered_json e;
+    for (const auto& f : detail::kCurrencyFields) e[f.name] = utf8(c.*f.member);
+    j["currencies"].push_back(e);
+  }
+  writeWholeFile(home / "host.json", j.dump(2) + "\n");
 }
 
 void writeInstallation(const fs::path& dir, const InstallOptions& options) {
@@ -64,10 +69,11 @@ void writeInstallation(const fs::path& dir, const InstallOptions& options) {
     for (const auto& a : inst.areas) fs::create_directories(a);
     fs::create_directories(inst.areas[0] / "AUF");
     writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
+    writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges());
     saveInstallation(inst, inst.home);
     SettingsStore store(inst.settingsDatabase);
     if (options.kapaBookingMode >= 0)
-      writeFile(inst.home / "KAPA.INI",
+      writeWholeFile(inst.home / "KAPA.INI",
                 "[Norvik6Liefertermin]\r\nUebergebeLT=" + std::to_string(options.kapaBookingMode) + "\r\n");
   } catch (const fs::filesystem_error& e) {
     throw InstallationError(std::string("cannot write the installation: ") + e.what());

@@ -1,43 +1,11 @@
 // Two workstations on one entry: a real second process holds the entry's
 // lock while this one captures the document.
 #include "capture_fixture.h"
-#include "line_process.h"
-
-#include <functional>
+#include "lock_holder.h"
+#include "question_hook_port.h"
 
 namespace capture_test {
 namespace {
-
-// The other workstation, driven through its standard input and output.
-class Holder {
- public:
-  Holder(const std::string& file, const std::string& number) : process_({CAPTURE_LOCK_HOLDER, file, number}) {}
-  ~Holder() { release(); }
-  std::string readLine() { return process_.readLine(); }
-  // Tells the child to close its file and waits until it has.
-  void release() {
-    if (released_) return;
-    released_ = true;
-    process_.send("\n");
-    process_.closeInput();
-    EXPECT_EQ(readLine(), "released");
-  }
-
- private:
-  LineProcess process_;
-  bool released_ = false;
-};
-
-// Answers the lock question and lets the test act before it answers.
-class HookPort : public q6host::RecordingPort {
- public:
-  using RecordingPort::RecordingPort;
-  std::u16string alert(const q6host::Alert& a) override {
-    if (a.question() && onQuestion) std::exchange(onQuestion, nullptr)();
-    return RecordingPort::alert(a);
-  }
-  std::function<void()> onQuestion;
-};
 
 class LockConflict : public CaptureFixture {
  protected:
@@ -48,17 +16,17 @@ class LockConflict : public CaptureFixture {
     ASSERT_TRUE(e);
     e->adrzeile3 = u"vorher";
     rewrite("02", *e);
-    port_ = std::make_shared<HookPort>(std::vector<std::u16string>{u"1", u"2"});
+    port_ = std::make_shared<QuestionHookPort>(std::vector<std::u16string>{u"1", u"2"});
     q6host::setMessagePort(port_);
   }
   std::string fileName() { return omFile("02").utf8(); }
   std::u16string stored() { return entry<auftverw02>("02", "A2400030")->adrzeile3.str().str(); }
 
-  std::shared_ptr<HookPort> port_;
+  std::shared_ptr<QuestionHookPort> port_;
 };
 
 TEST_F(LockConflict, EachYesRetriesAndNoGivesUpSilently) {
-  Holder holder(fileName(), "A2400030");
+  Holder holder(CAPTURE_LOCK_HOLDER, fileName(), "A2400030");
   ASSERT_EQ(holder.readLine(), "locked 0");
   capture("A2400030", "02");
   ASSERT_EQ(port_->alerts().size(), 2u);  // asked, "yes", asked again, "no"
@@ -73,7 +41,7 @@ TEST_F(LockConflict, EachYesRetriesAndNoGivesUpSilently) {
 }
 
 TEST_F(LockConflict, RetryAfterTheOtherLetGoWritesTheEntry) {
-  Holder holder(fileName(), "A2400030");
+  Holder holder(CAPTURE_LOCK_HOLDER, fileName(), "A2400030");
   ASSERT_EQ(holder.readLine(), "locked 0");
   port_->onQuestion = [&] { holder.release(); };
   capture("A2400030", "02");
@@ -84,7 +52,7 @@ TEST_F(LockConflict, RetryAfterTheOtherLetGoWritesTheEntry) {
 
 TEST_F(LockConflict, TheCaptureReleasesItsLockOnEveryPath) {
   capture("A2400030", "02");
-  Holder holder(fileName(), "A2400030");
+  Holder holder(CAPTURE_LOCK_HOLDER, fileName(), "A2400030");
   EXPECT_EQ(holder.readLine(), "locked 0");
 }
 

@@ -1,4 +1,5 @@
 // q6aft driven as a user drives it: the real binary in a fresh folder.
+#include "cli_fixture.h"
 #include "run_tool.h"
 
 #include <Pevra/Pevra.h>
@@ -18,84 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string toolPath() {
-  const char* dir = std::getenv("Q6_TEST_BIN_DIR");
-  return std::string(dir ? dir : ".") + "/tools/q6aft/q6aft";
-}
-
-class Cli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "q6cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs q6aft in the temp folder with no Q6AFT_HOME of the caller.
-  ToolResult q6(std::vector<std::string> args, std::vector<std::string> env = {}) {
-    args.insert(args.begin(), toolPath());
-    env.insert(env.begin(), "Q6AFT_HOME=");
-    return runTool(args, dir_.string(), env);
-  }
-  // Every file below the folder with its size and time, to see that nothing changed.
-  std::set<std::string> snapshot() const {
-    std::set<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
-      std::ostringstream s;
-      s << e.path().string();
-      if (e.is_regular_file()) s << " " << e.file_size() << " " << e.last_write_time().time_since_epoch().count();
-      out.insert(s.str());
-    }
-    return out;
-  }
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-
-  fs::path dir_;
-};
-
-size_t lines(const std::string& s) {
-  size_t n = 0;
-  for (char c : s) n += c == '\n';
-  return n;
-}
-
-// A small order: the fields the order management shows.
-std::string orderJson(const std::string& nr, const std::string& name, const std::string& kind = "02") {
-  using J = nlohmann::json;
-  J records = J::array({
-      {{"type", "adresse1"}, {"fields", {{"kenn(1)", "K" + nr}, {"zeile(3)", name}, {"zeile(5)", "79098 Freiburg"}}}},
-      {{"type", "bearbeiter"}, {"fields", {{"datum", "18.03.2024"}, {"name", "Sabine Krüger"}}}},
-      {{"type", "termine"}, {"fields", {{"ltwoche1", "202417"}, {"ltdatum1", "20240422"}}}},
-      {{"type", "abschlagbildschirm"}, {"fields", {{"endwert2", 200}, {"summenwert2", 150}, {"endzahl", 3}}}},
-  });
-  return J{{"belegnr", nr}, {"kind", kind}, {"records", records}}.dump();
-}
-
-class Installed : public Cli {
- protected:
-  void SetUp() override {
-    Cli::SetUp();
-    auto r = q6({"init", "inst"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    home_ = "Q6AFT_HOME=" + (dir_ / "inst").string();
-  }
-  ToolResult run(std::vector<std::string> args) { return q6(std::move(args), {home_}); }
-  // Imports and captures one order; the tool's own messages must say so.
-  void captureOrder(const std::string& nr, const std::string& name) {
-    write(nr + ".json", orderJson(nr, name));
-    auto imp = run({"doc", "import", (dir_ / (nr + ".json")).string()});
-    ASSERT_EQ(imp.exitCode, 0) << imp.err;
-    auto cap = run({"capture", nr, "02"});
-    ASSERT_EQ(cap.exitCode, 0) << cap.err;
-  }
-  nlohmann::json listJson(const std::string& kind, const std::string& by = "number") {
-    auto r = run({"list", kind, "--by", by, "--json"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return nlohmann::json::parse(r.out)["entries"];
-  }
-  std::string home_;
-};
+using namespace cli_fixture;
 
 TEST_F(Installed, CapturedOrdersListInGermanOrderByName) {
   for (auto [nr, name] : std::vector<std::pair<std::string, std::string>>{
@@ -186,27 +110,13 @@ TEST_F(Installed, CaptureAllCapturesEveryDocumentOfTheKind) {
   EXPECT_TRUE(listJson("01").empty());  // the quotation is not an order
 }
 
-size_t count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
 
 // Another workstation holding the entry: the capture asks whether to retry,
 // and the answers come from --no or --answers.
 TEST_F(Installed, LockedEntryAsksAndTheAnswersDecide) {
   captureOrder("7", "Becker");
-  Q_Global ctx;
-  q6host::activate(dir_ / "inst", ctx);
-  B_String block(u' ', 128), name = ctx.GetBereichS().gA(1, 2) + B_String("AUFTVE02.DTA "), key("7       ");
-  short status = 0, len = 0;
-  P_btrvfar(0, status, block, 0, 0, len, name, 0, true);
-  ASSERT_EQ(status, 0);
-  std::vector<uint8_t> image(1640);
-  B_BufferAddress addr(image.data(), image.size());
-  len = 1640;
-  P_btrvfar(205, status, block, addr.lo(), addr.hi(), len, key, 0, true);
-  ASSERT_EQ(status, 0);
+  HeldOrder held(dir_ / "inst", "7");
+  ASSERT_EQ(held.status(), 0);
 
   auto no = run({"--no", "capture", "7", "02"});
   EXPECT_EQ(no.exitCode, 1);
@@ -218,11 +128,7 @@ TEST_F(Installed, LockedEntryAsksAndTheAnswersDecide) {
   auto unattended = run({"capture", "7", "02"});  // no terminal, no answers: no
   EXPECT_EQ(count(unattended.err, "gesperrt"), 1u) << unattended.err;
 
-  B_String none;
-  len = 0;
-  P_btrvfar(1, status, block, 0, 0, len, none, 0, true);
-  ASSERT_EQ(status, 0);
-  q6host::deactivate();
+  ASSERT_EQ(held.release(), 0);
   auto free = run({"--no", "capture", "7", "02"});
   EXPECT_EQ(free.exitCode, 0) << free.err;
   EXPECT_EQ(count(free.err, "gesperrt"), 0u);

@@ -32,7 +32,7 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& chang
 }  // namespace
 
 ToolResult runTool(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env,
-                   const std::string& input) {
+                   const std::string& input, const std::string& cue, const std::function<void()>& onCue) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
   std::vector<std::string> envs = mergedEnvironment(env);
@@ -59,6 +59,7 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::string& cwd,
   ToolResult r;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open = 2;
+  bool cued = false;
   char buf[4096];
   while (open > 0) {
     if (poll(fds, 2, -1) < 0) break;
@@ -71,6 +72,7 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::string& cwd,
         --open;
       } else {
         (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+        if (onCue && !cued && r.err.find(cue) != std::string::npos) cued = true, onCue();
       }
     }
   }

@@ -235,7 +235,7 @@ TEST_F(Differential, SameFiguresWithEveryCompiler) {
     float pi = 3.141593f;
     mix(F_allg_winkel(mode, x1, y1, x2, y2, xm, ym, pi));
   }
-  EXPECT_EQ(h, 17108462297612513650ull);
+  EXPECT_EQ(h, 10890054374391663694ull);
 }
 
 }  // namespace

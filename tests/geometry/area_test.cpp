@@ -184,16 +184,40 @@ TEST_F(Area, RoundElementOfArcsIsOneDisc) {
   }
 }
 
+// Long thin triangles, as ear clipping cuts them from thin shapes and in fans
+// across many-cornered ones, keep their area: the side lengths are single,
+// the rest is not.
+TEST_F(Area, ThinAndManyCorneredShapesKeepTheirArea) {
+  struct {
+    float w, h;
+  } rects[] = {{1, 2000}, {2000, 1}, {20, 3000}, {0.5f, 10000}, {10, 5}};
+  for (auto [w, h] : rects) {
+    float got = compute(polygon({{0, h}, {w, h}, {w, 0}, {0, 0}}, u"ABCD")).area;
+    EXPECT_FLOAT_EQ(got, w * h) << w << " x " << h;
+  }
+  for (int n : {100, 1000, 3000, 10000}) {
+    auto c = regular(n, 2000);
+    double want = shoelace(c);
+    float got = compute(polygon(c, u"AB")).area;
+    EXPECT_NEAR(got, want, 2e-6 * want) << n << " corners";  // the sum of the ears is single
+  }
+}
+
 TEST_F(Area, AgreesWithShoelaceAndAnalyticAreas) {
   std::mt19937 rng(5);
+  int beyond = 0;
   for (int t = 0; t < 200; ++t) {
     auto c = star(rng, 3 + t % 40, 20, 400);
     double want = shoelace(c);
     float got = compute(polygon(c, u"AB C")).area;
-    // The side-length formula for triangles loses digits on thin ones in
-    // single precision: some 1e-5 of the area, where a wrong ear costs far more.
-    EXPECT_NEAR(got, want, 5e-5 * want) << "star " << t;
+    // Side lengths in single precision cannot tell a nearly flat ear from a
+    // flat one (its height below what their rounding resolves), and such an
+    // ear counts 0; everything else agrees to 1e-5, where a wrong ear costs
+    // far more.
+    EXPECT_NEAR(got, want, 1e-4 * want) << "star " << t;
+    beyond += std::fabs(got - want) > 1e-5 * want;
   }
+  EXPECT_LE(beyond, 2);
   for (int n : {3, 4, 7, 12, 40}) {
     for (bool outward : {true, false}) {
       std::vector<berechnungbildgrenzen> v;

@@ -116,6 +116,12 @@ TEST(Installation, BrokenInstallationsSayWhatIsWrong) {
       {"bad record number", [](nlohmann::json& j) { j["generalSettings"]["x"] = ""; }, "record number"},
       {"bad rate", [](nlohmann::json& j) { j["vat"][0]["rate"] = "viel"; }, "rate"},
       {"seven system texts", [](nlohmann::json& j) { j["systemData"].push_back(""); }, "systemData"},
+      // Sizes compared before they are narrowed or multiplied.
+      {"width past 32 bits", [](nlohmann::json& j) { j["textBlocks"]["AUFVWBTR2"]["texts"][0]["width"] = 1073741824; }, "width"},
+      {"length past 32 bits",
+       [](nlohmann::json& j) { j["textBlocks"]["AUFVWBTR2"] = {{"length", 4294967298}, {"texts", nlohmann::json::array()}}; },
+       ".length must be from 0 to 65534"},
+      {"at past 32 bits", [](nlohmann::json& j) { j["textBlocks"]["AUFVWBTR2"]["texts"][0]["at"] = -4294967296; }, "at must"},
   };
   for (const auto& c : cases) {
     auto j = good;
@@ -128,6 +134,14 @@ TEST(Installation, BrokenInstallationsSayWhatIsWrong) {
       EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << c.name << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find("host.json"), std::string::npos) << c.name;
     }
+  }
+  // Nesting no installation needs is refused before the parser recurses into it.
+  std::ofstream(file) << "{\"areas\": " << std::string(100000, '[') << std::string(100000, ']') << "}";
+  try {
+    q6host::loadInstallation(inst.dir);
+    ADD_FAILURE() << "deep nesting loaded";
+  } catch (const q6host::InstallationError& e) {
+    EXPECT_NE(std::string(e.what()).find("nested deeper than 16 levels"), std::string::npos) << e.what();
   }
   std::ofstream(file) << "{ not json";
   EXPECT_THROW(q6host::loadInstallation(inst.dir), q6host::InstallationError);

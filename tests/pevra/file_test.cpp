@@ -171,6 +171,21 @@ TEST_F(FileTest, Errors) {
   B_close(4);  // closing twice is no error
 }
 
+// A failed open names the file it was about, for the report of the error.
+TEST_F(FileTest, ErrorsOfAFileNameIt) {
+  for (const char* file : {"missing.alt", "nowhere\\x.dat"}) {
+    try {
+      B_open("R", 1, name(file), 1);
+      ADD_FAILURE() << file << ": no error";
+    } catch (const B_RuntimeError& e) {
+      std::string want = dir_.string() + "/" + std::string(file);
+      if (auto bs = want.find('\\'); bs != std::string::npos) want[bs] = '/';
+      EXPECT_EQ(e.file(), want);
+      EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST_F(FileTest, FreeNumbersKillNameAndLookup) {
   EXPECT_EQ(B_freefile(), 1);
   B_open(kShared, 1, name("a.dat"), -1);

@@ -3,6 +3,10 @@
 #include "recman_child.h"
 #include "recman_fixture.h"
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -214,6 +218,34 @@ TEST_F(Locks, KilledWriterLosesNoAcknowledgedRecord) {
   Status st = 0;
   EXPECT_EQ(checkFile(path, st), std::vector<std::string>{});
   EXPECT_EQ(st, 0);
+}
+
+// On a read-only medium the file reads as usual; a lock, an exclusive open
+// and a write are refused as access denied (46), not as held elsewhere.
+TEST_F(Locks, ReadOnlyMediumReadsAndRefusesLocksAndWrites) {
+  std::string dir = path.substr(0, path.rfind('/'));
+  Child child([&](int, int out) {
+    // A mount namespace of its own, where the folder is mounted read-only.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      tell(out, 'S');
+      return;
+    }
+    Engine e{Options{}};
+    Block b(e), other(e);
+    tell(out, code(b.open(path)));
+    tell(out, code(b.get(op::getEqual, 0, u"B000")));
+    tell(out, code(b.get(lockNoWait, 0, u"B000")));
+    tell(out, code(b.put(op::insert, rec(u"D000", u"ONE", u"C4"))));
+    tell(out, code(other.open(path, mode::exclusive)));
+  });
+  char first = child.receive();
+  if (first == 'S') GTEST_SKIP() << "no mount namespace for a read-only mount here";
+  std::string got(1, first);
+  for (int i = 0; i < 4; ++i) got += child.receive();
+  const std::string want = {code(0), code(0), code(46), code(46), code(46)};
+  EXPECT_EQ(got, want);  // open, read, locking read, insert, exclusive open
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // rmutil driven as a user drives it: the real binary on a real file.
 #include "recman_fixture.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -79,6 +81,40 @@ TEST_F(Rmutil, SaveLoadRoundTripAndInspection) {
   ASSERT_EQ(rmutil("create " + dir + "/c.dta --spec " + dir + "/spec.json").code, 0);
   EXPECT_EQ(rmutil("check " + dir + "/c.dta").code, 0);
   EXPECT_EQ(rmutil("check " + a).code, 0);
+}
+
+// check tells by its exit code what it found, as its help says: 0 clean,
+// 1 problems (each on a line), 2 a file it cannot open, whatever the status.
+TEST_F(Rmutil, CheckExitCodesAreTheOnesItsHelpNames) {
+  std::string dir = tempDir(), clean = dir + "/clean.dta", broken = dir + "/broken.dta", later = dir + "/later.dta";
+  for (const auto& f : {clean, broken, later}) {
+    Engine e{Options{}};
+    ASSERT_EQ(e.create(f, fixtureSpec(), true), 0);
+    Block b(e);
+    ASSERT_EQ(b.open(f), 0);
+    ASSERT_EQ(b.put(op::insert, rec(u"A000", u"DUP", u"C1")), 0);
+  }
+  auto sql = [](const std::string& f, const char* statement) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  };
+  sql(broken, "DROP INDEX recman_k1");
+  sql(later, "UPDATE recman_file SET version = 99");  // a format this build does not know: status 2
+
+  Result help = rmutil("check --help");
+  EXPECT_NE(help.out.find("0 clean, 1 problems found"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("2 the file cannot be opened"), std::string::npos) << help.out;
+  EXPECT_EQ(rmutil("check " + clean).code, 0);
+  Result r = rmutil("check " + broken);
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("index of key 1 is missing"), std::string::npos) << r.out;
+  for (const auto& f : {later, dir + "/missing.dta"}) {
+    r = rmutil("check " + f);
+    EXPECT_EQ(r.code, 2) << f << ": " << r.out;
+    EXPECT_NE(r.out.find("cannot open"), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(Rmutil, ErrorsAreOneLineAndNonZero) {

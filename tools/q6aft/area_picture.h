@@ -43,5 +43,9 @@ constexpr int64_t kMaxAreaElements = 32767;
 // operation, is found: the steps' own triangles, segments and outline.
 AreaPicture explainArea(std::vector<berechnungbildgrenzen> el);
 std::string pictureSvg(const AreaPicture& picture, const std::string& title, float area);
+// Plain words for what the calculation silently takes otherwise than meant:
+// an outline the wrong way round or not closed, edges merged across it, a
+// clipping that stopped short. `given` is as for explainArea.
+std::vector<std::string> outlineWarnings(const std::vector<berechnungbildgrenzen>& given, const AreaPicture& picture);
 
 }  // namespace q6cli

@@ -57,6 +57,13 @@ std::string checkKind(const std::string& kind);
 // Document numbers: 1 to 8 characters, no blank-only, no separators.
 std::string checkDocNr(const std::string& docnr);
 
+// A read-only installation or medium: requireWritable throws a UserError that
+// says so, for `what` the command would write into `folder`. storageNote is
+// ": the installation is read-only (..)" when `folder` cannot be written,
+// ": the disk holding .. is full" when its disk is, else "".
+void requireWritable(const fs::path& folder, const std::string& what);
+std::string storageNote(const fs::path& folder);
+
 // Prints JSON (two-space indent) to stdout.
 void printJson(const nlohmann::json& j);
 // Pads or cuts a UTF-8 text to a display width in characters.
@@ -81,5 +88,8 @@ void addDocCommands(CLI::App& app, Session& s);
 void addCaptureCommands(CLI::App& app, Session& s);
 void addListCommand(CLI::App& app, Session& s);
 void addAreaCommand(CLI::App& app, Session& s);
+void addAdoptCommands(CLI::App& app, Session& s);
+void addDunningCommands(CLI::App& app, Session& s);
+void addSettingsCommands(CLI::App& app, Session& s);
 
 }  // namespace q6cli

@@ -72,7 +72,9 @@ void runArea(Session& s, const std::string& file, const std::string& svg) {
   for (long i = 1; i <= n; ++i) given.push_back(elements.gA(1, i));
   float area = 0;
   runOperation([&] { P_quam_berechnung(n, elements, area); });
-  AreaPicture pic = explainArea(std::move(given));
+  AreaPicture pic = explainArea(given);
+  std::vector<std::string> warnings = outlineWarnings(given, pic);
+  for (const auto& w : warnings) std::cerr << "q6aft: warning: " << w << "\n";
   if (!svg.empty()) {
     std::ofstream out(svg, std::ios::binary);
     if (!out) throw UserError("cannot write " + svg);
@@ -90,6 +92,7 @@ void runArea(Session& s, const std::string& file, const std::string& svg) {
     o["triangleArea"] = pic.triangleArea;
     o["segmentsAdded"] = added;
     o["segmentsTakenAway"] = taken;
+    o["warnings"] = warnings;
     if (!svg.empty()) o["svg"] = svg;
     std::cout << o.dump(2) << "\n";
     return;
@@ -111,7 +114,10 @@ void addAreaCommand(CLI::App& app, Session& s) {
   c->add_flag("--json", s.opt.json, "Output as JSON");
   c->footer(
       "art: l straight edge, i arc whose segment is added, a arc whose segment is taken away.\n"
-      "The inside lies on the side of smaller y for an edge running towards larger x.\n\n"
+      "kantencode: straight edges of one code that lie parallel or on one line are merged into one,\n"
+      "so give each side of the outline its own code (the pieces of one side may share one).\n"
+      "The inside lies on the side of smaller y for an edge running towards larger x: with y\n"
+      "growing upwards the outline runs clockwise. A warning says when the outline looks otherwise.\n\n"
       "Example:\n  q6aft area tools/q6aft/demo/rundbogen.json --svg rundbogen.svg");
   c->callback([&s] { runArea(s, file, svg); });
 }

@@ -1,45 +1,17 @@
 // capture and delete: a document into (or out of) the order management.
+#include "capture.h"
 #include "cli.h"
 #include "documents.h"
 #include "omfile.h"
+#include "progress.h"
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
+#include <Q6Host/record_writes.h>
 
 #include <iostream>
-#include <unistd.h>
 
 namespace q6cli {
-namespace {
-
-enum class Outcome { New, Updated, Failed };
-
-// Holds the document open on position block 5 for the length of a capture,
-// as the host does for the module.
-class OpenDocument {
- public:
-  OpenDocument(const std::string& docnr, const std::string& kind)
-      : block_(Q_Global::GetActive()->GetPosBlockS().gA(1, 5)) {
-    B_String name = documentFileName(docnr, kind);
-    block_ = B_String(u' ', 128);
-    short status = 0, len = 0;
-    P_btrvfar(0, status, block_, 0, 0, len, name, 0, true);
-    if (status != 0)
-      throw UserError("cannot open document " + docnr + " (" + B_HostPath(name) + "): record-manager status " +
-                      std::to_string(status));
-  }
-  ~OpenDocument() {
-    short status = 0, len = 0;
-    B_String none;
-    P_btrvfar(1, status, block_, 0, 0, len, none, 0, true);
-    block_ = B_String(u' ', 128);
-  }
-  OpenDocument(const OpenDocument&) = delete;
-  OpenDocument& operator=(const OpenDocument&) = delete;
-
- private:
-  B_String& block_;
-};
 
 bool hasEntry(const std::string& docnr, const std::string& kind) {
   if (!omFileExists(kind)) return false;
@@ -47,26 +19,26 @@ bool hasEntry(const std::string& docnr, const std::string& kind) {
   return file.contains(docnr);
 }
 
+// New or updated as the capture itself wrote the entry: a look beforehand
+// can be out of date by the time the capture has its lock.
 Outcome captureOne(Session& s, const std::string& docnr, const std::string& kind) {
-  bool existed = hasEntry(docnr, kind);
   size_t notices = s.notices(), declines = s.declines();
+  q6host::RecordWrites before = q6host::recordWrites();
   {
     OpenDocument doc(docnr, kind);
     B_String nr = B_String::fromUtf8(docnr), art(kind.c_str());
     runOperation([&] { P_auftdateierfassen(nr, art); });
   }
+  q6host::RecordWrites after = q6host::recordWrites();
   // The capture reports its failures only as messages; a refused lock
   // question or a notice means the entry was not written.
-  if (s.notices() != notices || s.declines() != declines || !hasEntry(docnr, kind)) return Outcome::Failed;
-  return existed ? Outcome::Updated : Outcome::New;
+  if (s.notices() != notices || s.declines() != declines) return Outcome::Failed;
+  if (after.inserts != before.inserts) return Outcome::New;
+  if (after.updates != before.updates) return Outcome::Updated;
+  return Outcome::Failed;
 }
 
-void progress(size_t done, size_t total, const std::string& docnr) {
-  constexpr size_t width = 30;
-  size_t filled = total ? done * width / total : width;
-  std::cerr << "\r[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] " << done << "/" << total
-            << " " << padRight(docnr, 8) << std::flush;
-}
+namespace {
 
 void runCapture(Session& s, const std::string& docnrIn, const std::string& kindIn, bool all) {
   std::string kind = checkKind(kindIn);
@@ -77,34 +49,34 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     s.open();
     if (!documentExists(docnr, kind))
       throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + documentPath(docnr, kind).string() + ")");
+    requireWritable(omFolder(), "capturing");
     Outcome o = captureOne(s, docnr, kind);
-    if (o == Outcome::Failed) throw UserError("document " + docnr + " was not captured into " + kind);
+    if (o == Outcome::Failed)
+      throw UserError("document " + docnr + " was not captured into " + kind + storageNote(omFolder()));
     std::cout << "captured " << docnr << " into " << kind << (o == Outcome::New ? " (new entry)" : " (entry updated)")
               << "\n";
     return;
   }
   s.open();
+  requireWritable(omFolder(), "capturing");
   std::vector<std::string> docs = documentsOfKind(kind);
-  bool bar = isatty(STDERR_FILENO) && !docs.empty();
+  Progress bar(docs.size());
   size_t created = 0, updated = 0, failed = 0, done = 0;
   std::vector<std::string> failures;
   for (const auto& d : docs) {
-    if (bar) progress(done, docs.size(), d);
+    bar.show(done, d);
     Outcome o = Outcome::Failed;
     try {
       o = captureOne(s, d, kind);
     } catch (const UserError& e) {
-      if (bar) std::cerr << "\r\033[K";
+      bar.clear();
       std::cerr << "q6aft: " << d << ": " << e.what() << "\n";
     }
     (o == Outcome::New ? created : o == Outcome::Updated ? updated : failed)++;
     if (o == Outcome::Failed) failures.push_back(d);
     ++done;
   }
-  if (bar) {
-    progress(done, docs.size(), "");
-    std::cerr << "\n";
-  }
+  bar.finish();
   if (s.opt.json) {
     printJson({{"kind", kind}, {"documents", docs.size()}, {"new", created}, {"updated", updated},
                {"failed", failures}});
@@ -112,13 +84,14 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     std::cout << "captured " << (created + updated) << " of " << docs.size() << " documents into " << kind << ": "
               << created << " new, " << updated << " updated, " << failed << " failed\n";
   }
-  if (failed) throw UserError(std::to_string(failed) + " documents were not captured");
+  if (failed) throw UserError(std::to_string(failed) + " documents were not captured" + storageNote(omFolder()));
 }
 
 void runDelete(Session& s, const std::string& docnrIn, const std::string& kindIn) {
   std::string docnr = checkDocNr(docnrIn), kind = checkKind(kindIn);
   s.open();
   if (!hasEntry(docnr, kind)) throw UserError("no entry " + docnr + " in the order management of kind " + kind);
+  requireWritable(omFolder(), "deleting");
   B_String nr = B_String::fromUtf8(docnr), art(kind.c_str());
   short status = 0;
   runOperation([&] { P_auftloeschen(nr, art, status); });
@@ -139,7 +112,7 @@ void addCaptureCommands(CLI::App& app, Session& s) {
   c->add_flag("--json", s.opt.json, "Summary of --all as JSON");
   c->footer(
       "Capturing again refreshes the entry; it never adds a second one.\n\n"
-      "Example:\n  q6aft capture 2024017 02\n  q6aft capture --all 02");
+      "Example:\n  q6aft capture 24000311 02\n  q6aft capture --all 02");
   c->callback([&s] {
     // "capture --all 02": the one positional is the kind.
     if (kind.empty()) std::swap(docnr, kind);
@@ -150,7 +123,7 @@ void addCaptureCommands(CLI::App& app, Session& s) {
   auto* d = app.add_subcommand("delete", "Remove a document's entry from the order management");
   d->add_option("DOCNR", ddocnr, "Document number")->required();
   d->add_option("KIND", dkind, "Document kind 01 to 06")->required();
-  d->footer("The document file itself stays.\n\nExample:\n  q6aft delete 2024017 02");
+  d->footer("The document file itself stays.\n\nExample:\n  q6aft delete 24000311 02");
   d->callback([&s] { runDelete(s, ddocnr, dkind); });
 }
 

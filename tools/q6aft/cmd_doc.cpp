@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace q6cli {
 namespace {
@@ -33,19 +35,36 @@ struct Checked {
   std::string text;
 };
 
+// Scratch folders are "q6aft-doc-<pid>-XXXXXX" in the temporary folder; one
+// whose process is gone was left by a killed import.
+constexpr std::string_view kScratch = "q6aft-doc-";
+
+void removeAbandonedScratch() {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::temp_directory_path(ec), ec)) {
+    const std::string name = e.path().filename().string();
+    struct stat st {};
+    if (name.rfind(kScratch, 0) == 0 && q6host::leftOverByGoneProcess(name, kScratch) &&
+        ::lstat(e.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
+      fs::remove_all(e.path(), ec);
+  }
+}
+
 Checked checkDocument(const fs::path& file) {
   nlohmann::json j = readJsonFile(file);
   Checked c{describedDocument(j, file.string()), j.dump()};
-  std::string tmpl = (fs::temp_directory_path() / "q6aft-doc-XXXXXX").string();
+  std::string tmpl = (fs::temp_directory_path() / (std::string(kScratch) + std::to_string(getpid()) + "-XXXXXX")).string();
   if (!mkdtemp(tmpl.data())) throw UserError("cannot make a scratch folder in " + fs::temp_directory_path().string());
   fs::path scratch = tmpl;
+  std::vector<std::string> warnings;
   try {
-    q6host::buildDocument(scratch / "check.doc", c.text);
+    warnings = q6host::buildDocument(scratch / "check.doc", c.text);
   } catch (const std::exception& e) {
     fs::remove_all(scratch);
     throw UserError(file.string() + ": " + e.what());
   }
   fs::remove_all(scratch);
+  for (const auto& w : warnings) std::cerr << "q6aft: warning: " << file.string() << ": " << w << "\n";
   return c;
 }
 
@@ -54,7 +73,7 @@ void writeDocument(const Checked& c) {
   try {
     q6host::buildDocument(target, c.text);
   } catch (const std::exception& e) {
-    throw UserError("cannot write " + target.string() + ": " + e.what());
+    throw UserError(e.what());  // the builder names the file and the reason
   }
 }
 
@@ -72,6 +91,8 @@ int importDemoDocuments(Session&) {
     if (e.path().extension() == ".json") files.push_back(e.path());
   if (files.empty()) throw UserError("no demo documents in " + (dir / "documents").string());
   std::sort(files.begin(), files.end());
+  removeAbandonedScratch();
+  q6host::removeAbandonedDocuments(documentFolder());
   for (const auto& f : files) writeDocument(checkDocument(f));
   return static_cast<int>(files.size());
 }
@@ -79,9 +100,11 @@ int importDemoDocuments(Session&) {
 namespace {
 
 void runImport(Session& s, const std::vector<std::string>& files) {
+  removeAbandonedScratch();
   std::vector<Checked> docs;
   for (const auto& f : files) docs.push_back(checkDocument(f));  // all checked before one is written
   s.open();
+  q6host::removeAbandonedDocuments(documentFolder());
   for (const auto& c : docs) {
     writeDocument(c);
     std::cout << "imported " << kindTitle(c.doc.kind) << " " << c.doc.docnr << " into "
@@ -89,8 +112,16 @@ void runImport(Session& s, const std::vector<std::string>& files) {
   }
 }
 
+q6host::DocumentFile openDocument(const std::string& docnr, const std::string& kind) {
+  try {
+    return q6host::DocumentFile::open(documentPath(docnr, kind));
+  } catch (const std::exception& e) {
+    throw UserError(e.what() + storageNote(documentFolder()));
+  }
+}
+
 ordered exported(const std::string& docnr, const std::string& kind) {
-  auto doc = q6host::DocumentFile::open(documentPath(docnr, kind));
+  auto doc = openDocument(docnr, kind);
   ordered body = ordered::parse(doc.toJson());
   ordered j;
   j["belegnr"] = docnr;
@@ -135,7 +166,7 @@ void runShow(Session& s, const std::string& docnrIn, const std::string& kindIn) 
     for (const auto& [name, value] : r["fields"].items()) w = std::max(w, displayWidth(name));
     for (const auto& [name, value] : r["fields"].items()) {
       std::string text = fieldText(value);
-      if (text.find_first_not_of(' ') == std::string::npos) continue;  // blank fields say nothing
+      if (text.find_first_not_of(std::string(" \0", 2)) == std::string::npos) continue;  // blank or never set
       std::cout << "  " << padRight(name, w) << "  " << text << "\n";
     }
   }
@@ -155,7 +186,8 @@ void addDocCommands(CLI::App& app, Session& s) {
   imp->footer(
       "A description names the document and its records:\n"
       "  {\"belegnr\": \"24000311\", \"kind\": \"02\",\n"
-      "   \"records\": [{\"type\": \"adresse1\", \"fields\": {\"zeile(3)\": \"Müller Holzbau GmbH\"}}]}\n\n"
+      "   \"records\": [{\"type\": \"adresse1\", \"fields\": {\"zeile(3)\": \"Müller Holzbau GmbH\"}}]}\n"
+      "A value that does not fit its field is refused; a text longer than its field is cut, with a warning.\n\n"
       "Example:\n  q6aft doc import tools/q6aft/demo/documents/24000311.json");
   imp->callback([&s] { runImport(s, files); });
 

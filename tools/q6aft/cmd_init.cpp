@@ -14,7 +14,7 @@ void runInit(Session& s, const std::string& dirText, bool demo) {
   try {
     q6host::writeInstallation(dir);
   } catch (const q6host::InstallationError& e) {
-    throw UserError(std::string("cannot write the installation: ") + e.what());
+    throw UserError(e.what());  // it names the file and the reason
   } catch (const fs::filesystem_error& e) {
     throw UserError(std::string("cannot write the installation: ") + e.what());
   }

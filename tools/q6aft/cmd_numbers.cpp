@@ -44,9 +44,26 @@ void runFormat(Session& s, const std::string& text) {
   std::cout << out1.trim().utf8() << "\n";
 }
 
+// The rounding works on the decimal text of |x| * 10^n, which keeps every
+// digit below 10^15 only; the result is single precision.
+constexpr int kDigits = 15;
+
+float roundable(const std::string& text, double v, int places) {
+  float f = static_cast<float>(v);
+  if (std::isinf(f)) throw UserError("'" + text + "' is beyond single precision (at most about 3.4E+38)", 2);
+  if (f == 0 && v != 0) throw UserError("'" + text + "' is below single precision (it would be 0)", 2);
+  if (places < 0 || places > kDigits)
+    throw UserError("decimal places must lie between 0 and " + std::to_string(kDigits), 2);
+  // With a margin for the half added before the digits are cut.
+  if (std::fabs(static_cast<double>(f)) * std::pow(10.0, places) + 1 >= std::pow(10.0, kDigits))
+    throw UserError("'" + text + "' with " + std::to_string(places) + " decimal places needs more than " +
+                        std::to_string(kDigits) + " digits, the most the rounding works with",
+                    2);
+  return f;
+}
+
 void runRound(Session& s, const std::string& text, int places) {
-  float value = static_cast<float>(parseNumber(text));
-  if (places < -30 || places > 30) throw UserError("decimal places must lie between -30 and 30", 2);
+  float value = roundable(text, parseNumber(text), places);
   short n = static_cast<short>(places);
   B_String shown;
   runOperation([&] { shown = F_allg_zahlinanzeigestring(value, n); });
@@ -73,9 +90,11 @@ void addNumberCommands(CLI::App& app, Session& s) {
 
   auto* r = app.add_subcommand("round", "Round a number for display");
   r->add_option("VALUE", rvalue, "The number")->required();
-  r->add_option("N", places, "Decimal places")->required();
+  r->add_option("N", places, "Decimal places, 0 to 15")->required();
   r->add_flag("--json", s.opt.json, "Output as JSON");
-  r->footer("Example:\n  q6aft round 2.345 2      # prints 2.35");
+  r->footer(
+      "The number is taken in single precision; |VALUE| * 10^N must stay below 10^15.\n\n"
+      "Example:\n  q6aft round 2.345 2      # prints 2.35");
   r->callback([&s] { runRound(s, rvalue, places); });
 }
 

@@ -63,4 +63,22 @@ std::string documentKind(const std::string& docnr, const std::string& kind) {
   return found[0];
 }
 
+OpenDocument::OpenDocument(const std::string& docnr, const std::string& kind)
+    : block_(Q_Global::GetActive()->GetPosBlockS().gA(1, 5)) {
+  B_String name = documentFileName(docnr, kind);
+  block_ = B_String(u' ', 128);
+  short status = 0, len = 0;
+  P_btrvfar(0, status, block_, 0, 0, len, name, 0, true);
+  if (status != 0)
+    throw UserError("cannot open document " + docnr + " (" + B_HostPath(name) + "): record-manager status " +
+                    std::to_string(status));
+}
+
+OpenDocument::~OpenDocument() {
+  short status = 0, len = 0;
+  B_String none;
+  P_btrvfar(1, status, block_, 0, 0, len, none, 0, true);
+  block_ = B_String(u' ', 128);
+}
+
 }  // namespace q6cli

@@ -25,4 +25,17 @@ std::vector<std::string> documentsOfKind(const std::string& kind);
 // The kind of an existing document; with several, `kind` must choose.
 std::string documentKind(const std::string& docnr, const std::string& kind);
 
+// Holds a document open on position block 5 for the length of an operation,
+// as the host does for the module. Throws UserError when it cannot be opened.
+class OpenDocument {
+ public:
+  OpenDocument(const std::string& docnr, const std::string& kind);
+  ~OpenDocument();
+  OpenDocument(const OpenDocument&) = delete;
+  OpenDocument& operator=(const OpenDocument&) = delete;
+
+ private:
+  B_String& block_;
+};
+
 }  // namespace q6cli

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
       "Run 'q6aft COMMAND --help' for a command's options and an example.\n\n"
       "Example:\n  q6aft init ./demo --demo && cd demo && q6aft capture --all 02 && q6aft list 02");
   app.option_defaults()->always_capture_default();
+  app.set_version_flag("--version", "q6aft " Q6AFT_VERSION);
   app.add_option("--home", opt.home, "Installation folder")->type_name("DIR");
   auto* yes = app.add_flag("--yes,-y", opt.yes, "Answer every question of the module with yes");
   auto* no = app.add_flag("--no,-n", opt.no, "Answer every question of the module with no");
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
   addListCommand(app, session);
   addAreaCommand(app, session);
   addNumberCommands(app, session);
+  addAdoptCommands(app, session);
+  addDunningCommands(app, session);
+  addSettingsCommands(app, session);
 
   try {
     app.parse(argc, argv);
@@ -40,6 +44,9 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const CLI::CallForAllHelp&) {
     std::cout << app.help("", CLI::AppFormatMode::All);
+    return 0;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
     std::cerr << "q6aft: " << e.what() << " (see q6aft --help)\n";

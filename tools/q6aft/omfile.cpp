@@ -54,6 +54,8 @@ B_String omFileName(const std::string& kind) {
          B_String(".DTA ");
 }
 
+fs::path omFolder() { return fs::path(B_HostPath(omFileName("01"))).parent_path(); }
+
 bool omFileExists(const std::string& kind) {
   std::error_code ec;
   return fs::exists(B_HostPath(omFileName(kind)), ec);
@@ -65,7 +67,7 @@ OmFile::OmFile(const std::string& kind) : kind_(kind), name_(omFileName(kind)) {
   runOperation([&] { P_auftdateiopen(name_, posBlock_, open_, status, nr); });
   if (status != 0 || open_ != 1)
     throw UserError("cannot open the order management of kind " + kind + ": record-manager status " +
-                    std::to_string(status));
+                    std::to_string(status) + storageNote(omFolder()));
 }
 
 OmFile::~OmFile() {
@@ -94,7 +96,9 @@ void OmFile::walk(short key, const std::function<void(const std::vector<uint8_t>
   }
 }
 
-bool OmFile::contains(const std::string& docnr) {
+bool OmFile::contains(const std::string& docnr) { return !get(docnr).empty(); }
+
+std::vector<uint8_t> OmFile::get(const std::string& docnr) {
   short len = omImageLength(kind_);
   std::vector<uint8_t> image(static_cast<size_t>(len));
   B_BufferAddress addr(image.data(), image.size());
@@ -102,7 +106,8 @@ bool OmFile::contains(const std::string& docnr) {
   keyBuf += B_String(u' ', 8 - keyBuf.len());
   short op = kGetEqual, status = 0, dataLen = len, lo = addr.lo(), hi = addr.hi(), keyNr = 0;
   runOperation([&] { P_auftdateizugriff(op, keyNr, keyBuf, dataLen, lo, hi, posBlock_, open_, status); });
-  return status == 0 || status == kShortBuffer;
+  if (status != 0 && status != kShortBuffer) image.clear();
+  return image;
 }
 
 nlohmann::ordered_json decodeEntry(const std::vector<uint8_t>& image, const std::string& kind) {
@@ -143,7 +148,15 @@ nlohmann::ordered_json decodeEntry(const std::vector<uint8_t>& image, const std:
   switch (kind[1]) {
     case '1': totals(j, recordOf<auftverw01>(image)); break;
     case '2': totals(j, recordOf<auftverw02>(image)); break;
-    case '5': totals(j, recordOf<auftverw05>(image)); break;
+    case '5': {
+      auto r = recordOf<auftverw05>(image);
+      totals(j, r);
+      j["mahnzeichen1"] = text(r.mahnzeichen1);
+      j["mahnzeichen2"] = text(r.mahnzeichen2);
+      j["mahntext8"] = text(r.mahntext8);
+      j["mahntext15"] = text(r.mahntext15);
+      break;
+    }
     case '6': totals(j, recordOf<auftverw06>(image)); break;
     default: break;
   }

@@ -7,6 +7,7 @@
 #include <Pevra/B_String.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 #include <string>
@@ -18,6 +19,8 @@ short omImageLength(const std::string& kind);
 // Area path 2 + "AUFTVE" + kind + ".DTA " as the module forms it.
 B_String omFileName(const std::string& kind);
 bool omFileExists(const std::string& kind);
+// The folder of the order-management files (area path 2).
+std::filesystem::path omFolder();
 
 class OmFile {
  public:
@@ -30,6 +33,8 @@ class OmFile {
   void walk(short key, const std::function<void(const std::vector<uint8_t>&)>& row);
   // Whether the file has an entry for `docnr`.
   bool contains(const std::string& docnr);
+  // The entry's record image; empty when there is none.
+  std::vector<uint8_t> get(const std::string& docnr);
 
  private:
   std::string kind_;

@@ -82,7 +82,7 @@ std::shared_ptr<WatchPort>& watch() {
 
 std::vector<std::u16string> readAnswers(const std::string& file) {
   std::ifstream in(file);
-  if (!in) throw UserError("cannot read the answers file " + file, 2);
+  if (!in) throw UserError("cannot read the answers file " + file);
   std::vector<std::u16string> out;
   std::string line;
   while (std::getline(in, line)) {

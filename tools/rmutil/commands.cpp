@@ -160,6 +160,10 @@ int cmdLoad(const std::string& file, const std::string& inPath, bool replace) {
 }
 
 int cmdCheck(const std::string& file) {
+  {
+    recman::Engine e;
+    OpenFile f(e, file);  // a file that cannot be opened is exit 2, whatever the status
+  }
   recman::Status st = 0;
   std::vector<std::string> problems = recman::checkFile(file, st);
   for (const std::string& p : problems) std::cout << file << ": " << p << "\n";
@@ -167,7 +171,7 @@ int cmdCheck(const std::string& file) {
     std::cout << file << ": clean\n";
     return 0;
   }
-  return st == recman::status::ioError ? 1 : 2;
+  return 1;
 }
 
 }  // namespace rmutil

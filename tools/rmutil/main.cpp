@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   load->add_flag("--replace", replace, "replace an existing file");
 
   auto* check = app.add_subcommand("check", "Check the file's integrity and its key indexes")
-                    ->footer("Example: rmutil check data/AUFTVE02.DTA   (exit 0 = clean)");
+                    ->footer("Exit codes: 0 clean, 1 problems found (each printed), 2 the file cannot be opened.\n"
+                            "Example: rmutil check data/AUFTVE02.DTA");
   check->add_option("FILE", file, "record-manager file")->required();
 
   CLI11_PARSE(app, argc, argv);

@@ -27,13 +27,16 @@ void splitArc(berechnungbildgrenzen& e, berechnungbildgrenzen& added) {
   e.x2 = px, e.y2 = py;
 }
 
+// The side lengths are single; from the squares on the formula cancels badly
+// on long thin triangles, so the rest runs in double and only the area is
+// rounded back to single.
 float triangleArea(float ax, float ay, float bx, float by, float cx, float cy) {
-  float a = distance(ax, ay, bx, by), b = distance(ax, ay, cx, cy), c = distance(bx, by, cx, cy);
-  float p = a * a, q = b * b, s = c * c;
-  float t = p + q - s;
-  float radicand = 4.0f * p * q - t * t;
+  double a = distance(ax, ay, bx, by), b = distance(ax, ay, cx, cy), c = distance(bx, by, cx, cy);
+  double p = a * a, q = b * b, s = c * c;
+  double t = p + q - s;
+  double radicand = 4.0 * p * q - t * t;
   if (radicand < 0) return 0;
-  return std::sqrt(radicand) / 4.0f;
+  return static_cast<float>(std::sqrt(radicand) / 4.0);
 }
 
 float segmentArea(const berechnungbildgrenzen& e) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +42,12 @@ const std::vector<RecordLayout>& documentLayouts();
 // By tag (compared without trailing blanks, case-sensitive) or by type name.
 const RecordLayout* findLayout(std::string_view tagOrType);
 
+// The longest record a document file holds, in bytes.
+constexpr int kMaxDocumentRecord = 65534;
+
 // Where a field lies: byte offset, byte width and kind. Besides the layout's
-// names every record accepts "@<character offset>:<width>" for a text field.
+// names every record accepts "@<character offset>:<width>" for a text field
+// that lies wholly inside the record.
 struct FieldPlace {
   int byteOffset;
   int byteWidth;
@@ -58,8 +63,11 @@ class DocumentRecord {
   DocumentRecord(std::string_view tag, int bytes);
   DocumentRecord(const RecordLayout* layout, std::vector<uint8_t> image);
 
-  // Throws std::invalid_argument for an unknown field, a text given to a
-  // number field or the other way round.
+  // Throws std::invalid_argument for an unknown field or one that does not
+  // fit the record, a text given to a number field or the other way round,
+  // and a number the field cannot hold (beyond its range, or with a fraction
+  // for a 16- or 32-bit field). A text longer than its field is cut and the
+  // cut recorded in warnings().
   DocumentRecord& set(std::string_view field, std::string_view utf8Text);
   DocumentRecord& set(std::string_view field, const char* utf8Text) { return set(field, std::string_view(utf8Text)); }
   DocumentRecord& set(std::string_view field, double number);
@@ -71,6 +79,8 @@ class DocumentRecord {
   const std::vector<uint8_t>& image() const { return image_; }
   std::vector<uint8_t>& image() { return image_; }
   FieldPlace place(std::string_view field) const;
+  // One line per text cut to its field, e.g. "ADRESSE1: zeile(3) cut to 50 of 64 characters".
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
   // {"tag": ..., "type": ..., "fields": {...}}: every named field; texts
   // without trailing blanks. A record without layout gives its text as "@0".
@@ -79,7 +89,20 @@ class DocumentRecord {
  private:
   const RecordLayout* layout_;
   std::vector<uint8_t> image_;
+  std::vector<std::string> warnings_;
 };
+
+// A document description read into records, in the order given, with the
+// warnings of every text cut. Throws std::invalid_argument naming the fault:
+// malformed JSON, nesting deeper than the format needs (see input_checks.h),
+// an unknown type or field, a tag longer than 12 characters, a length that is
+// not an even byte count from 24 to kMaxDocumentRecord, a value that does not
+// fit its field.
+struct DocumentDescription {
+  std::vector<DocumentRecord> records;
+  std::vector<std::string> warnings;
+};
+DocumentDescription parseDocument(std::string_view json);
 
 // A document file, open for the life of the object.
 class DocumentFile {
@@ -99,8 +122,9 @@ class DocumentFile {
   std::vector<DocumentRecord> records();
 
   // {"records": [{"tag" or "type", "length" (only for unknown tags),
-  // "fields": {name: text or number}}]} into this file.
-  void putJson(std::string_view json);
+  // "fields": {name: text or number}}]} into this file (see parseDocument);
+  // returns the warnings. Nothing is written when the description is refused.
+  std::vector<std::string> putJson(std::string_view json);
   // The same form for every record, so that the export builds the document again.
   std::string toJson();
 
@@ -111,7 +135,22 @@ class DocumentFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Creates a document from a JSON description (see DocumentFile::putJson).
-void buildDocument(const std::filesystem::path& file, std::string_view json);
+// Creates a document from a JSON description (see parseDocument) and returns
+// the warnings. The document is written under a temporary name in the same
+// folder and renamed into place when whole, so that `file` is always either
+// the old document or the new one, even when the process is killed.
+// `progress`, when given, is called after each record with the count written
+// and the total.
+std::vector<std::string> buildDocument(const std::filesystem::path& file, std::string_view json,
+                                       const std::function<void(size_t, size_t)>& progress = {});
+
+// Removes from `folder` what builds killed before their rename left behind
+// (temporary documents of processes no longer running); returns the count of
+// files removed.
+size_t removeAbandonedDocuments(const std::filesystem::path& folder);
+
+// Whether a file name carries `marker` followed by "<process id>-" of a
+// process no longer running: the leftover of a killed run.
+bool leftOverByGoneProcess(std::string_view name, std::string_view marker);
 
 }  // namespace q6host

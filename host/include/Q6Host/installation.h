@@ -40,6 +40,20 @@ struct VatRate {
   std::u16string text;
 };
 
+// One entry of the host's currency table, by the fields of `waehrungtype`
+// (texts are cut or blank-padded to the record's widths).
+struct Currency {
+  std::u16string schluessel;  // key, e.g. "EUR"
+  std::u16string schluessel2;
+  std::u16string text30;
+  std::u16string text15;
+  std::u16string nachkommastellen;  // one digit
+  std::u16string merkmal;           // five flag characters
+  std::u16string zeichen1;
+  std::u16string zeichen2;
+  std::u16string text34;
+};
+
 struct Installation {
   std::filesystem::path home;  // absolute folder holding host.json
   std::u16string program = u"AUFTSTEU";
@@ -51,6 +65,7 @@ struct Installation {
   std::map<std::string, TextBlock> textBlocks;  // by canonical key, e.g. "AUFVWBTR1"
   std::vector<VatRate> vat;
   std::filesystem::path settingsDatabase;  // absolute
+  std::vector<Currency> currencies;        // the currency table
 };
 
 // Reads dir/host.json; throws InstallationError naming the fault.

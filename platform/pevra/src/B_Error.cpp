@@ -31,6 +31,15 @@ void B_Error(int number, const B_String& source, int line) {
 }
 void B_throw(int number, const B_String& source, int line) { B_Error(number, source, line); }
 void B_raise(int number) { throw B_RuntimeError(number, "", 0, lastLine); }
+void B_raiseFile(int number, const std::string& file) {
+  throw B_RuntimeError(number, "", 0, lastLine).withFile(file);
+}
+
+B_RuntimeError& B_RuntimeError::withFile(std::string file) {
+  file_ = std::move(file);
+  what_ += ": " + file_;
+  return *this;
+}
 void B_stackfehler(int number) { B_raise(number); }
 
 std::string B_ErrorText(int number) {

@@ -62,7 +62,7 @@ int errorFor(int err, const std::string& path) {
   }
 }
 
-[[noreturn]] void raiseFor(int err, const std::string& path) { B_raise(errorFor(err, path)); }
+[[noreturn]] void raiseFor(int err, const std::string& path) { B_raiseFile(errorFor(err, path), path); }
 
 // Another open of the file (ours or another process's) holds a share lock,
 // as Windows refuses to delete or rename a file that is open.

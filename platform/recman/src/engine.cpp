@@ -1,10 +1,12 @@
 #include "engine_impl.h"
 #include "locks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -158,8 +160,12 @@ Status Engine::Impl::openBlock(PositionBlock& block, const std::string& path, in
     fd = openLockFile(f->lockPath);
   }
   Status st = status::ok;
-  if (fd < 0)
-    st = status::ioError;
+  bool lockReadOnly = fd >= 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
+  if (fd < 0)  // none there and none can be made: a read-only folder or medium
+    st = errno == ENOENT || errno == EACCES || errno == EPERM || errno == EROFS ? status::accessDenied
+                                                                                 : status::ioError;
+  else if (exclusive && lockReadOnly)
+    st = status::accessDenied;
   else if (!tryLock(fd, kOpenByte, exclusive))
     st = status::fileLocked;
   if (st != status::ok) {
@@ -170,6 +176,7 @@ Status Engine::Impl::openBlock(PositionBlock& block, const std::string& path, in
   Cursor c;
   c.file = f;
   c.lockFd = fd;
+  c.lockReadOnly = lockReadOnly;
   c.readOnly = readOnly || f->readOnlyFile;
   block.handle = ++nextHandle;
   cursors.emplace(block.handle, std::move(c));

@@ -26,6 +26,7 @@ struct Row {
 struct Cursor {
   File* file = nullptr;
   int lockFd = -1;
+  bool lockReadOnly = false;  // a lock file we may only read: shared locks only
   bool readOnly = false;
 
   // Logical currency: the key path and the position on it, kept after a

@@ -27,7 +27,9 @@ bool setLock(int fd, int cmd, short type, off_t at, off_t len) {
 
 int openLockFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A lock file we may not write, or one on a read-only file system, still
+  // takes the shared locks a reader needs.
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   return fd;
 }
 

@@ -61,6 +61,9 @@ Status lockRecord(Engine::Impl& e, Cursor& c, int64_t id, int bias, bool& fresh)
     }
     return status::ok;
   }
+  // A record lock needs a lock file we may write; without one, nothing here
+  // can be written either.
+  if (c.lockReadOnly) return status::accessDenied;
   bool wait = bias == 100 || bias == 300;
   bool got = wait ? waitLock(c.lockFd, recordByte(id), e.options.lockWaitMs) : tryLock(c.lockFd, recordByte(id), true);
   if (!got) return status::recordLocked;

@@ -364,9 +364,17 @@ Status openFile(const std::string& path, const Options& options, std::unique_ptr
     f->readOnlyFile = true;
     rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   }
-  if (rc != SQLITE_OK) return sqliteStatus(rc);
-  if (Status s = configure(f->db, options)) return s;
-  if (Status s = readSpec(f->db, f->spec)) return s;
+  // The file is there: one SQLite cannot open is one whose -wal or -shm it
+  // cannot make (a file still in log mode), on a read-only medium or in a
+  // folder we may not write.
+  auto opened = [&](Status s) {
+    if (s != status::fileNotFound) return s;
+    std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
+    return ::access(dir.c_str(), W_OK) != 0 ? status::accessDenied : status::ioError;
+  };
+  if (rc != SQLITE_OK) return opened(sqliteStatus(rc));
+  if (Status s = configure(f->db, options)) return opened(s);
+  if (Status s = readSpec(f->db, f->spec)) return opened(s);
   f->wal = !rollbackJournal(f->db);
   f->schemaVersion = schemaVersion(f->db);
   out = std::move(f);

@@ -16,6 +16,9 @@ class B_RuntimeError : public std::exception {
   // The last error-line number set before the error was raised.
   int32_t errorLine() const { return errorLine_; }
   const char* what() const noexcept override { return what_.c_str(); }
+  // The host path of the file an error of a file operation is about, if any.
+  const std::string& file() const { return file_; }
+  B_RuntimeError& withFile(std::string file);
 
  private:
   int number_;
@@ -23,6 +26,7 @@ class B_RuntimeError : public std::exception {
   int sourceLine_;
   int32_t errorLine_;
   std::string what_;
+  std::string file_;
 };
 
 // Error numbers the runtime raises.
@@ -58,6 +62,8 @@ int B_err();
 [[noreturn]] void B_Error(int number, const B_String& source, int line);
 [[noreturn]] void B_throw(int number, const B_String& source, int line);
 [[noreturn]] void B_raise(int number);
+// As B_raise, for an error about the file at host path `file`.
+[[noreturn]] void B_raiseFile(int number, const std::string& file);
 // Local-subroutine stack error: 28 when the limit is hit, 3 for a return at rest.
 [[noreturn]] void B_stackfehler(int number = B_Errors::OutOfStack);
 

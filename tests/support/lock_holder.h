@@ -1,0 +1,35 @@
+// A second workstation in a process of its own (the lock holder program):
+// it holds one order-management entry locked until told to let go. And a
+// message port that lets a test act when the lock question comes.
+#pragma once
+
+#include "line_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace capture_test {
+
+// The other workstation, driven through its standard input and output.
+class Holder {
+ public:
+  Holder(const char* program, const std::string& file, const std::string& number)
+      : process_({program, file, number}) {}
+  ~Holder() { release(); }
+  std::string readLine() { return process_.readLine(); }
+  // Tells the child to close its file and waits until it has.
+  void release() {
+    if (released_) return;
+    released_ = true;
+    process_.send("\n");
+    process_.closeInput();
+    EXPECT_EQ(readLine(), "released");
+  }
+
+ private:
+  LineProcess process_;
+  bool released_ = false;
+};
+
+}  // namespace capture_test
