@@ -70,6 +70,38 @@ void segmentFuellen(schluesselsegment& s, const Schluesseldef& d) {
   s.reserviert = u"";
 }
 
+// The create of P_auftdateicreate. Key number 0 replaces an existing file,
+// -1 leaves it as it is and gives 59.
+void dateiAnlegen(const B_String& dateiname, short& status, short satzlaenge, short schluesselnr) {
+  Frame frame(q6::code::P_auftdateicreate, 200);
+  B_Array<dateispezifikation, B_ArrayChecked> spez;
+  spez.redim(1, 0, 1);
+  B_String folge;
+  P_deutschaltlesen(folge);
+
+  Frame::line(210);
+  dateispezifikation& s = spez.gA(1, 1);
+  s.satzlaenge = satzlaenge;
+  s.seitengroesse = 2560;
+  s.schluesselanzahl = 9;
+  s.fueller1 = u"";
+  s.dateiflags = 5;  // variable-length records, pre-allocation
+  s.reserviert = u"";
+  s.vorbelegteseiten = 10;
+  for (int k = 0; k < 9; ++k) {
+    Frame::line(210 + 10 * k);
+    segmentFuellen(s.schluessel[k], kSchluessel[k]);
+  }
+
+  Frame::line(295);
+  s.sortierfolge = folge;
+  B_String posblock = positionsblock();
+  status = 0;
+  short laenge = kSpezLaenge;
+  B_String key = dateiname;
+  P_btrvfar(14, status, posblock, spez.addrLo(1), spez.addrHi(1), laenge, key, schluesselnr, true);
+}
+
 }  // namespace
 
 extern "C" {
@@ -108,8 +140,11 @@ void P_auftdateiopen(B_String& dateiname, B_String& posblock, short& offen, shor
     offen = 1;
   } else if (status == 12) {
     Frame::line(1120);
-    P_auftdateicreate(dateiname, status, dateinr, laenge);
-    if (status == 0) {
+    // Several workstations may meet here on the first use of a kind: the
+    // file is created only where there is none, and one that another
+    // workstation created meanwhile (59) is opened like any other.
+    dateiAnlegen(dateiname, status, laenge, -1);
+    if (status == 0 || status == 59) {
       posblock = positionsblock();
       status = 0;
       Frame::line(1130);
@@ -126,33 +161,7 @@ void P_auftdateiopen(B_String& dateiname, B_String& posblock, short& offen, shor
 }
 
 void P_auftdateicreate(B_String& dateiname, short& status, B_String& /*dateinr*/, short& satzlaenge) {
-  Frame frame(q6::code::P_auftdateicreate, 200);
-  B_Array<dateispezifikation, B_ArrayChecked> spez;
-  spez.redim(1, 0, 1);
-  B_String folge;
-  P_deutschaltlesen(folge);
-
-  Frame::line(210);
-  dateispezifikation& s = spez.gA(1, 1);
-  s.satzlaenge = satzlaenge;
-  s.seitengroesse = 2560;
-  s.schluesselanzahl = 9;
-  s.fueller1 = u"";
-  s.dateiflags = 5;  // variable-length records, pre-allocation
-  s.reserviert = u"";
-  s.vorbelegteseiten = 10;
-  for (int k = 0; k < 9; ++k) {
-    Frame::line(210 + 10 * k);
-    segmentFuellen(s.schluessel[k], kSchluessel[k]);
-  }
-
-  Frame::line(295);
-  s.sortierfolge = folge;
-  B_String posblock = positionsblock();
-  status = 0;
-  short laenge = kSpezLaenge;
-  B_String key = dateiname;
-  P_btrvfar(14, status, posblock, spez.addrLo(1), spez.addrHi(1), laenge, key, 0, true);
+  dateiAnlegen(dateiname, status, satzlaenge, 0);
 }
 
 void P_auftdateiclose(B_String& /*dateiname*/, B_String& posblock, short& offen, short& status) {

@@ -89,13 +89,19 @@ struct Fixture {
     o.synchronous = sync;
     return o;
   }
+  // Records 0..n-1, written without waiting for the disk (only the
+  // measured operations run under the fixture's setting).
   void fill(int n) {
+    Engine quick(options(Sync::Off));
+    PositionBlock b;
+    if (Status st = quick.open(b, path)) std::fprintf(stderr, "open: status %d\n", st);
     for (int i = 0; i < n; ++i) {
       std::vector<uint8_t> r = record(i);
       uint16_t len = uint16_t(r.size());
       std::u16string k;
-      engine.call(op::insert, pb, r.data(), len, k, 0);
+      quick.call(op::insert, b, r.data(), len, k, 0);
     }
+    quick.close(b);
   }
   ~Fixture() {
     engine.close(pb);
@@ -103,12 +109,15 @@ struct Fixture {
   }
 };
 
-// A plain connection to the same file with the engine's statements.
+// A plain connection to the same file with the engine's statements. With
+// `log`, the file is switched to write-ahead-log mode first: the earlier
+// format, whose closed files were not whole, for the cost of that guarantee.
 struct Raw {
   sqlite3* db = nullptr;
-  explicit Raw(const std::string& path, const char* sync = "FULL") {
+  explicit Raw(const std::string& path, const char* sync = "FULL", bool log = false) {
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db, (std::string("PRAGMA synchronous=") + sync).c_str(), nullptr, nullptr, nullptr);
+    if (log) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   }
   ~Raw() { sqlite3_close_v2(db); }
   sqlite3_stmt* prepare(const std::string& sql) {
@@ -118,9 +127,12 @@ struct Raw {
   }
 };
 
-void Insert(benchmark::State& state, bool raw) {
+enum Side { engine, raw_sqlite, raw_sqlite_log };
+
+void Insert(benchmark::State& state, Side side) {
+  const bool raw = side != engine;
   Fixture f(state.range(0) ? Sync::Full : Sync::Normal);
-  Raw r(f.path, state.range(0) ? "FULL" : "NORMAL");
+  Raw r(f.path, state.range(0) ? "FULL" : "NORMAL", side == raw_sqlite_log);
   std::string cols = "ver, data", vals = "0, ?1";
   for (int k = 0; k < 9; ++k) {
     cols += ", k" + std::to_string(k);
@@ -147,10 +159,11 @@ void Insert(benchmark::State& state, bool raw) {
   sqlite3_finalize(ins);
 }
 
-void GetEqual(benchmark::State& state, bool raw) {
+void GetEqual(benchmark::State& state, Side side) {
+  const bool raw = side != engine;
   Fixture f;
   f.fill(kRecords);
-  Raw r(f.path);
+  Raw r(f.path, "FULL", side == raw_sqlite_log);
   sqlite3_stmt* q = r.prepare("SELECT id, ver, data, k0 FROM recman_rec WHERE k0 = ?1 ORDER BY k0, id LIMIT 1");
   std::vector<uint8_t> buf(1640);
   int n = 0;
@@ -171,52 +184,51 @@ void GetEqual(benchmark::State& state, bool raw) {
   sqlite3_finalize(q);
 }
 
+// The walk along key 0 (unique) or key 1 (groups of about 50 duplicates),
+// starting again at the end.
 void GetNext(benchmark::State& state, bool raw) {
   Fixture f;
   f.fill(kRecords);
   Raw r(f.path);
-  sqlite3_stmt* same =
-      r.prepare("SELECT id, ver, data, k0 FROM recman_rec WHERE k0 = ?1 AND id > ?2 ORDER BY k0, id LIMIT 1");
-  sqlite3_stmt* greater = r.prepare("SELECT id, ver, data, k0 FROM recman_rec WHERE k0 > ?1 ORDER BY k0, id LIMIT 1");
-  sqlite3_stmt* first = r.prepare("SELECT id, ver, data, k0 FROM recman_rec ORDER BY k0, id LIMIT 1");
+  const int key = int(state.range(0));
+  const std::string c = "k" + std::to_string(key);
+  const std::string head = "SELECT id, ver, data, " + c + " FROM recman_rec ";
+  const std::string up = " ORDER BY " + c + ", id LIMIT 1";
+  // The engine's statements: a unique key has no further duplicates to look at.
+  sqlite3_stmt* next =
+      key == 0 ? r.prepare(head + "WHERE " + c + " > ?1" + up)
+               : r.prepare("SELECT * FROM (" + head + "WHERE " + c + " = ?1 AND id > ?2 ORDER BY id LIMIT 1) UNION ALL " +
+                           "SELECT * FROM (" + head + "WHERE " + c + " > ?1" + up + ") LIMIT 1");
+  sqlite3_stmt* first = r.prepare(head + up);
   std::vector<uint8_t> buf(1640);
-  std::u16string key;
+  std::u16string k;
   std::string w;
   int64_t id = 0;
   bool atEnd = true;
   for (auto _ : state) {
     if (raw) {
-      sqlite3_stmt* q = first;
+      sqlite3_stmt* q = atEnd ? first : next;
       if (!atEnd) {
-        q = same;
-        sqlite3_bind_blob(same, 1, w.data(), int(w.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(same, 2, id);
-        if (sqlite3_step(same) != SQLITE_ROW) {
-          sqlite3_reset(same);
-          q = greater;
-          sqlite3_bind_blob(greater, 1, w.data(), int(w.size()), SQLITE_STATIC);
-        } else {
-          q = nullptr;
-        }
+        sqlite3_bind_blob(next, 1, w.data(), int(w.size()), SQLITE_STATIC);
+        if (key != 0) sqlite3_bind_int64(next, 2, id);
       }
-      sqlite3_stmt* got = q ? q : same;
-      if (q && sqlite3_step(q) != SQLITE_ROW) {
+      if (sqlite3_step(q) != SQLITE_ROW) {
         sqlite3_reset(q);
         atEnd = true;
         continue;
       }
-      id = sqlite3_column_int64(got, 0);
-      std::memcpy(buf.data(), sqlite3_column_blob(got, 2), size_t(sqlite3_column_bytes(got, 2)));
-      w.assign(static_cast<const char*>(sqlite3_column_blob(got, 3)), size_t(sqlite3_column_bytes(got, 3)));
-      sqlite3_reset(got);
+      id = sqlite3_column_int64(q, 0);
+      std::memcpy(buf.data(), sqlite3_column_blob(q, 2), size_t(sqlite3_column_bytes(q, 2)));
+      w.assign(static_cast<const char*>(sqlite3_column_blob(q, 3)), size_t(sqlite3_column_bytes(q, 3)));
+      sqlite3_reset(q);
       atEnd = false;
     } else {
       uint16_t len = 1640;
-      Status st = f.engine.call(atEnd ? op::getFirst : op::getNext, f.pb, buf.data(), len, key, 0);
+      Status st = f.engine.call(atEnd ? op::getFirst : op::getNext, f.pb, buf.data(), len, k, key);
       atEnd = st != 0;
     }
   }
-  for (sqlite3_stmt* s : {same, greater, first}) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : {next, first}) sqlite3_finalize(s);
 }
 
 void Update(benchmark::State& state, bool raw) {
@@ -341,12 +353,14 @@ void MemoryOverAMillionCalls(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Insert, recman, false)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Insert, raw_sqlite, true)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(GetEqual, recman, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(GetEqual, raw_sqlite, true)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(GetNext, recman, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(GetNext, raw_sqlite, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Insert, recman, engine)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Insert, raw_sqlite, raw_sqlite)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Insert, raw_sqlite_log, raw_sqlite_log)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetEqual, recman, engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetEqual, raw_sqlite, raw_sqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetEqual, raw_sqlite_log, raw_sqlite_log)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetNext, recman, false)->Arg(0)->Arg(1)->ArgName("key")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetNext, raw_sqlite, true)->Arg(0)->Arg(1)->ArgName("key")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Update, recman, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Update, raw_sqlite, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenClose, recman_cached, false)->Unit(benchmark::kMicrosecond);

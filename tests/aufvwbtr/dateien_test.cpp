@@ -176,4 +176,27 @@ TEST_F(Dateien, UnlockReleasesTheLockWhateverKeyAndBufferTheCallerPasses) {
   schliessen(d);
 }
 
+TEST_F(Dateien, CreateReplacesAnExistingFileWhileOpenCreatesOnlyAMissingOne) {
+  Datei d = oeffnen(u"02");
+  ASSERT_EQ(d.status, 0);
+  auto satz = eintrag<auftverw02>(u"4711", u"Tischlerei Holzwurm");
+  ASSERT_EQ(zugriff(d, 2, satz, u"4711"), 0);
+  schliessen(d);
+
+  // Opening an existing file leaves its entries.
+  Datei e = oeffnen(u"02");
+  auftverw02 gelesen{};
+  EXPECT_EQ(zugriff(e, 5, gelesen, u"4711"), 0);
+  schliessen(e);
+
+  // The create operation itself empties it, as its callers expect.
+  B_String name = dateiname(u"02"), art = u"02";
+  short status = -1, laenge = 1640;
+  P_auftdateicreate(name, status, art, laenge);
+  EXPECT_EQ(status, 0);
+  Datei f = oeffnen(u"02");
+  EXPECT_EQ(zugriff(f, 5, gelesen, u"4711"), 4);
+  schliessen(f);
+}
+
 }  // namespace

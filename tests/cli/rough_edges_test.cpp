@@ -146,16 +146,12 @@ TEST_F(Installed, ReadOnlyInstallationIsReadAndSaysSoWhereItCannotBe) {
     EXPECT_NE(r.err.find("the installation is read-only"), std::string::npos) << args[1] << ": " << r.err;
   }
 
-  // Copied without the files the record manager keeps beside its own, the
-  // order management cannot be read on a read-only medium: the message says why.
+  // Copied as plain files (a closed record-manager file keeps nothing beside
+  // it), the order management reads on a read-only medium as well.
   fs::copy(dir_ / "inst", dir_ / "bare", fs::copy_options::recursive);
-  for (const auto& e : fs::recursive_directory_iterator(dir_ / "bare")) {
-    std::string name = e.path().string();
-    if (name.ends_with("-wal") || name.ends_with("-shm")) fs::remove(e.path());
-  }
-  auto bare = readOnlyRun(dir_ / "bare", {"list", "02"});
-  EXPECT_EQ(bare.exitCode, 1);
-  EXPECT_NE(bare.err.find("the installation is read-only"), std::string::npos) << bare.err;
+  auto bare = readOnlyRun(dir_ / "bare", {"list", "02", "--json"});
+  ASSERT_EQ(bare.exitCode, 0) << bare.err;
+  EXPECT_EQ(nlohmann::json::parse(bare.out)["entries"].size(), 1u);
 }
 
 // A full disk is said once, in plain words, wherever it stops a command.

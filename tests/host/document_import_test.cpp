@@ -234,7 +234,9 @@ TEST(DocumentImport, TheLogOfAKilledWriterOfTheOldDocumentStaysWithIt) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
+  // Its records are all in the file (closed files are whole); nothing of it
+  // may be played onto the new document either way.
+  EXPECT_FALSE(fs::exists(file.string() + "-wal"));
 
   q6host::buildDocument(file, manyRecords("neu", 3));
   auto records = DocumentFile::open(file).records();

@@ -1,7 +1,10 @@
 // Wide create buffers as the module builds them, malformed ones, and stat.
+#include "recman_child.h"
 #include "recman_fixture.h"
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 using namespace recman;
@@ -214,6 +217,39 @@ TEST_F(Create, GarbageAndForeignFilesGiveStatuses) {
   // Create replaces a file that is not ours.
   EXPECT_EQ(create(dir + "/junk100", spec.b), 0);
   EXPECT_EQ(b.open(dir + "/junk100"), 0);
+}
+
+TEST_F(Create, ProcessesCreatingAtOnceWithoutReplacingMakeOneWholeFile) {
+  std::string path = dir + "/race.dta";
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    std::filesystem::remove(path);
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < 8; ++i)
+      children.push_back(std::make_unique<Child>([&](int in, int out) {
+        if (!wait(in)) return;
+        Engine e{Options{}};
+        Status st = e.create(path, fixtureSpec(), false);
+        Block b(e);
+        // Whoever lost the race finds the winner's file complete.
+        if (st == 59 && b.open(path) == 0 && b.close() == 0) st = 60;
+        tell(out, code(st));
+      }));
+    for (auto& c : children) c->send('g');
+    int created = 0, found = 0;
+    for (auto& c : children) {
+      char r = c->receive();
+      created += r == code(0);
+      found += r == code(60);
+    }
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(found, 7);
+    // Nothing half made is left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"race.dta", "race.dta.lck"}));
+  }
 }
 
 }  // namespace

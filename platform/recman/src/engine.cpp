@@ -92,15 +92,10 @@ Status Engine::Impl::acquire(File*& out, const std::string& path) {
       out = c.file.get();
       return status::ok;
     }
-    // Replaced, renamed or deleted on disk: never serve the old database.
-    // SQLite does not checkpoint a moved database on close, so its log would
-    // stay under the name and be replayed onto the file now there: write it
-    // into the old file and empty it first.
+    // Replaced, renamed, deleted or changed on disk: never serve the old
+    // database. One still in use stays open for its blocks until they close.
     if (c.isIdle) idleOrder.erase(c.idle);
-    if (c.file->openBlocks > 0)
-      retired.push_back(std::move(c.file));
-    else
-      sqlite3_wal_checkpoint_v2(c.file->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (c.file->openBlocks > 0) retired.push_back(std::move(c.file));
     files.erase(it);
     if (st != status::ok) return st;
   }
@@ -120,6 +115,13 @@ void Engine::Impl::releaseFile(File* f) {
     }
   auto it = files.find(f->path);
   if (it == files.end() || it->second.file.get() != f) return;
+  // Nothing of this file is left to write back: every commit is in it.
+  // What is kept is the database for the next open, if the path still
+  // names it.
+  if (f->wal || !noteClosed(*f)) {
+    files.erase(it);
+    return;
+  }
   idleOrder.push_front(f->path);
   it->second.idle = idleOrder.begin();
   it->second.isIdle = true;
@@ -198,17 +200,22 @@ Status Engine::Impl::closeBlock(PositionBlock& block) {
 
 Status Engine::Impl::createFile(const std::string& path, const FileSpec& spec, bool replace) {
   if (path.empty()) return status::invalidFileName;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (!replace) return status::fileExists;
-    // A file open anywhere, in this process or another, is not replaced.
-    int fd = openLockFile(path + ".lck");
-    bool busy = fd >= 0 && lockedByOther(fd, kOpenByte);
-    if (fd >= 0) ::close(fd);
-    if (busy) return status::fileLocked;
-    dropCached(path);
+  // Twice at most: a replacing create that finds the file made meanwhile by
+  // another process replaces it as it would any existing file.
+  for (int attempt = 0;; ++attempt) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+      if (!replace) return status::fileExists;
+      // A file open anywhere, in this process or another, is not replaced.
+      int fd = openLockFile(path + ".lck");
+      bool busy = fd >= 0 && lockedByOther(fd, kOpenByte);
+      if (fd >= 0) ::close(fd);
+      if (busy) return status::fileLocked;
+      dropCached(path);
+    }
+    Status result = detail::createFile(path, spec, options, replace);
+    if (result != status::fileExists || !replace || attempt > 0) return result;
   }
-  return detail::createFile(path, spec, options);
 }
 
 Engine::Engine(Options options) : impl_(std::make_unique<Impl>(options)) {}

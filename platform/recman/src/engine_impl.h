@@ -76,7 +76,10 @@ struct Engine::Impl {
   std::unordered_map<std::string, Cached> files;
   std::list<std::string> idleOrder;  // most recently used first
   std::vector<std::unique_ptr<File>> retired;  // replaced on disk, still in use
+  // Scratch of the calls, kept so that a read allocates nothing.
   Row row;
+  std::u16string searchKey;
+  std::string searchWeight;
 
   Status openBlock(PositionBlock& block, const std::string& path, int openMode);
   Status closeBlock(PositionBlock& block);

@@ -8,16 +8,21 @@ char16_t padding(const Segment& s) { return s.type == keytype::string ? u' ' : u
 
 }  // namespace
 
-std::u16string keyValue(const Key& key, const uint8_t* data, size_t bytes) {
-  std::u16string v;
+void keyValueInto(const Key& key, const uint8_t* data, size_t bytes, std::u16string& v) {
+  v.clear();
   v.reserve(key.length());
   for (const Segment& s : key.segments)
     for (size_t i = 0; i < s.length; ++i) v.push_back(recordChar(data, bytes, s.position - 1 + i, padding(s)));
+}
+
+std::u16string keyValue(const Key& key, const uint8_t* data, size_t bytes) {
+  std::u16string v;
+  keyValueInto(key, data, bytes, v);
   return v;
 }
 
-std::u16string keyFromBuffer(const Key& key, std::u16string_view buffer) {
-  std::u16string v;
+const std::u16string& keyFromBuffer(const Key& key, std::u16string_view buffer, std::u16string& v) {
+  v.clear();
   v.reserve(key.length());
   size_t at = 0;
   for (const Segment& s : key.segments)
@@ -27,6 +32,12 @@ std::u16string keyFromBuffer(const Key& key, std::u16string_view buffer) {
 
 std::string keyWeight(const Key& key, const CollatingSequence* acs, std::u16string_view value) {
   std::string w;
+  keyWeightInto(key, acs, value, w);
+  return w;
+}
+
+void keyWeightInto(const Key& key, const CollatingSequence* acs, std::u16string_view value, std::string& w) {
+  w.clear();
   w.reserve(2 * value.size());
   size_t at = 0;
   for (const Segment& s : key.segments) {
@@ -55,7 +66,6 @@ std::string keyWeight(const Key& key, const CollatingSequence* acs, std::u16stri
     if (s.flags & keyflag::descending)
       for (size_t i = start; i < w.size(); ++i) w[i] = static_cast<char>(~w[i]);
   }
-  return w;
 }
 
 }  // namespace recman::detail

@@ -23,10 +23,13 @@ inline char16_t recordChar(const uint8_t* data, size_t bytes, size_t i, char16_t
 }
 
 // The key's characters as stored in the record (what a read hands back).
+// The Into forms reuse the storage of `out`.
 std::u16string keyValue(const Key& key, const uint8_t* data, size_t bytes);
+void keyValueInto(const Key& key, const uint8_t* data, size_t bytes, std::u16string& out);
 // The key's characters from a key buffer, cut or padded to the key length.
-std::u16string keyFromBuffer(const Key& key, std::u16string_view buffer);
+const std::u16string& keyFromBuffer(const Key& key, std::u16string_view buffer, std::u16string& out);
 // Weight of a key value (keyValue or keyFromBuffer form).
 std::string keyWeight(const Key& key, const CollatingSequence* acs, std::u16string_view value);
+void keyWeightInto(const Key& key, const CollatingSequence* acs, std::u16string_view value, std::string& out);
 
 }  // namespace recman::detail

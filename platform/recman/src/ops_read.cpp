@@ -38,7 +38,7 @@ int keyed(File& f, size_t key, KeyQuery kind, const std::string* w, int64_t id, 
   if (!s) return SQLITE_ERROR;
   Use q(s);
   if (w) q.blob(1, *w);
-  if (kind == KeyQuery::NextSame || kind == KeyQuery::PrevSame) q.integer(2, id);
+  if (kind == KeyQuery::Next || kind == KeyQuery::Previous) q.integer(2, id);
   return fetch(q, row, true);
 }
 
@@ -107,15 +107,17 @@ Status deliver(Cursor& c, const Row& row, int keyNum, uint8_t* data, uint16_t& l
   c.curVer = row.ver;
   c.physical = true;
   c.phys = row.id;
-  if (keyNum >= 0) {
+  if (keyNum >= 0 && key) {
     const Key& k = spec.keys[size_t(keyNum)];
-    std::u16string value = keyValue(k, row.data.data(), n);
+    keyValueInto(k, row.data.data(), n, *key);
     c.logical = true;
     c.key = keyNum;
     c.keyMismatch = false;
     c.posId = row.id;
-    c.posWeight = row.weight.empty() ? c.file->weight(size_t(keyNum), value) : row.weight;
-    if (key) *key = std::move(value);
+    if (row.weight.empty())
+      keyWeightInto(k, c.file->acs(), *key, c.posWeight);
+    else
+      c.posWeight = row.weight;
   } else {
     c.logical = false;
   }
@@ -129,7 +131,7 @@ void rememberFixedKeys(Cursor& c, const uint8_t* data, size_t bytes) {
   const FileSpec& spec = c.file->spec;
   c.fixedKeys.resize(spec.keys.size());
   for (size_t k = 0; k < spec.keys.size(); ++k)
-    if (!spec.keys[k].modifiable()) c.fixedKeys[k] = keyValue(spec.keys[k], data, bytes);
+    if (!spec.keys[k].modifiable()) keyValueInto(spec.keys[k], data, bytes, c.fixedKeys[k]);
 }
 
 Status readByKey(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* data, uint16_t& len,
@@ -141,25 +143,25 @@ Status readByKey(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* data, 
     if (!c.logical) return status::invalidPositioning;
     if (c.keyMismatch || c.key != keyNum) return status::differentKeyNumber;
   }
+  const bool duplicates = f.spec.keys[k].duplicates();
   Row& row = e.row;
   for (int attempt = 0; attempt < 3; ++attempt) {
     row.weight.clear();
     int rc = SQLITE_DONE;
     Status none = status::endOfFile;
-    std::string w;
     switch (base) {
+      // A unique key has no further duplicates to look at.
       case op::getNext:
-        rc = keyed(f, k, KeyQuery::NextSame, &c.posWeight, c.posId, row);
-        if (rc == SQLITE_DONE) rc = keyed(f, k, KeyQuery::Greater, &c.posWeight, 0, row);
+        rc = keyed(f, k, duplicates ? KeyQuery::Next : KeyQuery::Greater, &c.posWeight, c.posId, row);
         break;
       case op::getPrevious:
-        rc = keyed(f, k, KeyQuery::PrevSame, &c.posWeight, c.posId, row);
-        if (rc == SQLITE_DONE) rc = keyed(f, k, KeyQuery::Less, &c.posWeight, 0, row);
+        rc = keyed(f, k, duplicates ? KeyQuery::Previous : KeyQuery::Less, &c.posWeight, c.posId, row);
         break;
       case op::getFirst: rc = keyed(f, k, KeyQuery::First, nullptr, 0, row); break;
       case op::getLast: rc = keyed(f, k, KeyQuery::Last, nullptr, 0, row); break;
       default: {
-        w = f.weight(k, keyFromBuffer(f.spec.keys[k], key));
+        std::string& w = e.searchWeight;
+        keyWeightInto(f.spec.keys[k], f.acs(), keyFromBuffer(f.spec.keys[k], key, e.searchKey), w);
         KeyQuery q = base == op::getEqual            ? KeyQuery::Equal
                      : base == op::getGreater        ? KeyQuery::Greater
                      : base == op::getGreaterOrEqual ? KeyQuery::GreaterOrEqual

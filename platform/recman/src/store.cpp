@@ -2,15 +2,21 @@
 
 #include "keys.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace recman::detail {
 
 namespace {
+
+constexpr int kBusyMs = 5000;
 
 const char* syncPragma(Sync s) {
   switch (s) {
@@ -25,23 +31,10 @@ const char* syncPragma(Sync s) {
 int exec(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
 
 Status configure(sqlite3* db, const Options& o) {
-  // A connection never deletes or truncates the -wal/-shm files by name on
-  // close: the name may by then belong to a file that replaced this one.
-  int persist = 1;
-  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_timeout(db, kBusyMs);
   sqlite3_extended_result_codes(db, 0);
   int rc = exec(db, syncPragma(o.synchronous));
   return rc == SQLITE_OK ? status::ok : sqliteStatus(rc);
-}
-
-int schemaVersion(sqlite3* db) {
-  sqlite3_stmt* s = nullptr;
-  int v = -1;
-  if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-    v = sqlite3_column_int(s, 0);
-  sqlite3_finalize(s);
-  return v;
 }
 
 Status statusOfErrno(int e, Status fallback) {
@@ -57,6 +50,91 @@ Status statusOfErrno(int e, Status fallback) {
     case EDQUOT: return status::diskFull;
     default: return fallback;
   }
+}
+
+// Rollback journal: every commit is in the file itself, so a file nobody
+// is writing is whole, and a cached connection holds no lock and no shared
+// log index that a file later put at the same path would be read through.
+// Returns false while the file stays in write-ahead-log mode (a file of an
+// earlier version, open elsewhere when it was to be converted).
+bool rollbackJournal(sqlite3* db) {
+  // Others using the file in log mode hold it shared: no waiting for them.
+  sqlite3_busy_timeout(db, 0);
+  sqlite3_stmt* s = nullptr;
+  bool converted = false;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW) {
+    const unsigned char* m = sqlite3_column_text(s, 0);
+    converted = m && std::strcmp(reinterpret_cast<const char*>(m), "wal") != 0;
+  }
+  sqlite3_finalize(s);
+  sqlite3_busy_timeout(db, kBusyMs);
+  return converted;
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// An unused name beside `path` to build the file under.
+std::string temporaryName(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return folder + "." + base + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
+         std::to_string(now & 0xFFFFFF);
+}
+
+// The log files SQLite keeps beside a database in write-ahead-log mode
+// (earlier versions of this format), and with `journal` its rollback journal.
+void removeCompanions(const std::string& path, bool journal) {
+  for (const char* suffix : {"-wal", "-shm"}) ::unlink((path + suffix).c_str());
+  if (journal) ::unlink((path + "-journal").c_str());
+}
+
+void syncFolder(const std::string& path) {
+  int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Moves the finished file into place atomically; without `replace` an
+// existing file (even one created a moment ago by another process) stays
+// and gives 59.
+Status publish(const std::string& temp, const std::string& path, bool replace) {
+  int rc = replace ? ::rename(temp.c_str(), path.c_str())
+                   : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the no-replace rename: a hard link fails as well
+    // when the name is taken.
+    rc = ::link(temp.c_str(), path.c_str());
+    if (rc == 0) ::unlink(temp.c_str());
+  }
+  if (rc != 0) {
+    int e = errno;
+    ::unlink(temp.c_str());
+    if (e == EEXIST) return status::fileExists;
+    Status st = statusOfErrno(e, status::createIoError);
+    return st == status::fileNotFound ? status::createIoError : st;
+  }
+  syncFolder(path);
+  return status::ok;
+}
+
+int schemaVersion(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  int v = -1;
+  if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    v = sqlite3_column_int(s, 0);
+  sqlite3_finalize(s);
+  return v;
 }
 
 std::string col(size_t k) { return "k" + std::to_string(k); }
@@ -121,9 +199,6 @@ Status sqliteStatus(int rc) {
 
 File::~File() {
   dropStatements();
-  // The last close checkpoints; an emptied -wal then cannot replay this
-  // file's pages onto another database later put at the same name.
-  if (db) exec(db, "PRAGMA journal_size_limit=0");
   if (db) sqlite3_close_v2(db);
   for (int fd : idleLockFds) ::close(fd);
 }
@@ -136,7 +211,7 @@ void File::dropStatements() {
     sqlite3_finalize(s);
     s = nullptr;
   }
-  for (sqlite3_stmt** s : {&insert_, &update_, &delete_, &count_}) {
+  for (sqlite3_stmt** s : {&insert_, &update_, &delete_, &count_, &schema_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -170,9 +245,17 @@ sqlite3_stmt* File::keyQuery(size_t key, KeyQuery q) {
     case KeyQuery::LessOrEqual: s = prepare(head + "WHERE " + c + " <= ?1" + down); break;
     case KeyQuery::First: s = prepare(head + up); break;
     case KeyQuery::Last: s = prepare(head + down); break;
-    // Split forms: a row-value comparison (k, id) > (?, ?) defeats the index.
-    case KeyQuery::NextSame: s = prepare(head + "WHERE " + c + " = ?1 AND id > ?2" + up); break;
-    case KeyQuery::PrevSame: s = prepare(head + "WHERE " + c + " = ?1 AND id < ?2" + down); break;
+    // The rest of the position's duplicates, else the next key: two index
+    // seeks in one statement. The row-value form (k, id) > (?1, ?2) seeks
+    // only on k and scans the group's earlier duplicates.
+    case KeyQuery::Next:
+      s = prepare("SELECT * FROM (" + head + "WHERE " + c + " = ?1 AND id > ?2 ORDER BY id LIMIT 1) UNION ALL " +
+                  "SELECT * FROM (" + head + "WHERE " + c + " > ?1" + up + ") LIMIT 1");
+      break;
+    case KeyQuery::Previous:
+      s = prepare("SELECT * FROM (" + head + "WHERE " + c + " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1) UNION ALL " +
+                  "SELECT * FROM (" + head + "WHERE " + c + " < ?1" + down + ") LIMIT 1");
+      break;
     case KeyQuery::Count: s = prepare("SELECT count(DISTINCT " + c + ") FROM recman_rec"); break;
   }
   return s;
@@ -223,6 +306,11 @@ sqlite3_stmt* File::deleteStmt() {
 sqlite3_stmt* File::countStmt() {
   if (!count_) count_ = prepare("SELECT count(*) FROM recman_rec");
   return count_;
+}
+
+sqlite3_stmt* File::schemaStmt() {
+  if (!schema_) schema_ = prepare("PRAGMA schema_version");
+  return schema_;
 }
 
 std::vector<std::string> File::weights(const uint8_t* data, size_t bytes) const {
@@ -277,7 +365,8 @@ Status openFile(const std::string& path, const Options& options, std::unique_ptr
     rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   }
   // The file is there: one SQLite cannot open is one whose -wal or -shm it
-  // cannot make, on a read-only medium or in a folder we may not write.
+  // cannot make (a file still in log mode), on a read-only medium or in a
+  // folder we may not write.
   auto opened = [&](Status s) {
     if (s != status::fileNotFound) return s;
     std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
@@ -286,6 +375,7 @@ Status openFile(const std::string& path, const Options& options, std::unique_ptr
   if (rc != SQLITE_OK) return opened(sqliteStatus(rc));
   if (Status s = configure(f->db, options)) return opened(s);
   if (Status s = readSpec(f->db, f->spec)) return opened(s);
+  f->wal = !rollbackJournal(f->db);
   f->schemaVersion = schemaVersion(f->db);
   out = std::move(f);
   return status::ok;
@@ -299,7 +389,18 @@ bool stillCurrent(File& f, Status& result) {
     return false;
   }
   if (st.st_dev != f.dev || st.st_ino != f.ino) return false;
-  int v = schemaVersion(f.db);
+  // Changed since the last close here (a restore or a copy over it keeps the
+  // inode; another process's writes also count): opened afresh, never read
+  // through pages cached from before.
+  if (f.openBlocks == 0) {
+    // Unchanged since then, so its schema is too.
+    return st.st_size == f.size && sameTime(st.st_mtim, f.mtime) && sameTime(st.st_ctim, f.ctime);
+  }
+  int v = -1;
+  if (sqlite3_stmt* s = f.schemaStmt()) {
+    Use q(s);
+    if (q.step() == SQLITE_ROW) v = sqlite3_column_int(s, 0);
+  }
   if (v < 0) return false;
   if (v != f.schemaVersion) {
     // Recreated in place by another process: new keys, new statements.
@@ -310,34 +411,67 @@ bool stillCurrent(File& f, Status& result) {
   return true;
 }
 
-Status createFile(const std::string& path, const FileSpec& spec, const Options& options) {
+bool noteClosed(File& f) {
+  struct stat st {};
+  if (::stat(f.path.c_str(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) return false;
+  f.size = st.st_size;
+  f.mtime = st.st_mtim;
+  f.ctime = st.st_ctim;
+  return true;
+}
+
+namespace {
+
+// A complete file of `spec` under the unused name `temp`.
+Status buildFile(const std::string& temp, const FileSpec& spec, const Options& options) {
+  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    Status st = statusOfErrno(errno, status::createIoError);
+    return st == status::fileNotFound ? status::createIoError : st;
+  }
+  ::close(fd);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Status result = rc == SQLITE_OK ? configure(db, options) : status::createIoError;
+  if (result == status::ok) result = rollbackJournal(db) ? writeSchema(db, spec, false) : status::createIoError;
+  sqlite3_close_v2(db);
+  if (result != status::ok) {
+    ::unlink(temp.c_str());
+    removeCompanions(temp, true);
+  }
+  return result;
+}
+
+}  // namespace
+
+Status createFile(const std::string& path, const FileSpec& spec, const Options& options, bool replace) {
   if (path.empty()) return status::invalidFileName;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists) {
+    if (!replace) return status::fileExists;
     if (!S_ISREG(st.st_mode)) return status::invalidFileName;
     std::unique_ptr<File> old;
-    if (openFile(path, options, old) == status::ok) {
+    Status opened = openFile(path, options, old);
+    if (opened == status::ok) {
       if (old->readOnlyFile) return status::accessDenied;
       old->dropStatements();
       return writeSchema(old->db, spec, true);
     }
-    old.reset();
-    // Not one of ours (or damaged): replace the file outright.
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+    if (opened == status::recordLocked) return status::fileLocked;  // busy: in use elsewhere
   }
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  Status result = status::ok;
-  if (rc != SQLITE_OK) {
-    result = statusOfErrno(sqlite3_system_errno(db), status::createIoError);
-    if (result == status::fileNotFound) result = status::createIoError;
-  } else if ((result = configure(db, options)) == status::ok) {
-    rc = exec(db, "PRAGMA journal_mode=WAL");
-    result = rc == SQLITE_OK ? writeSchema(db, spec, false) : status::createIoError;
+  std::string temp = temporaryName(path);
+  if (Status built = buildFile(temp, spec, options)) return built;
+  if (exists) {
+    // Not one of ours, or damaged: the new file takes its place whole.
+    removeCompanions(path, true);
+    return publish(temp, path, true);
   }
-  sqlite3_close_v2(db);
-  if (result != status::ok && rc != SQLITE_CANTOPEN) ::unlink(path.c_str());
-  return result;
+  // A log left beside a file no longer there must not be read as this
+  // one's. A rollback journal is left alone: it may already belong to a
+  // file another process has just put there and is writing.
+  if (::access(path.c_str(), F_OK) != 0) removeCompanions(path, false);
+  return publish(temp, path, false);
 }
 
 }  // namespace recman::detail

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <array>
 #include <string>
@@ -39,7 +40,9 @@ class Use {
 };
 
 // Cursor statements of one key; each returns id, ver, data, weight.
-enum class KeyQuery { Equal, Greater, GreaterOrEqual, Less, LessOrEqual, First, Last, NextSame, PrevSame, Count };
+// Next and Previous (keys with duplicates) take the weight and id of the
+// position; a unique key uses Greater and Less for them.
+enum class KeyQuery { Equal, Greater, GreaterOrEqual, Less, LessOrEqual, First, Last, Next, Previous, Count };
 constexpr size_t kKeyQueries = 10;
 enum class StepQuery { First, Last, Next, Previous, ById };
 
@@ -50,6 +53,13 @@ struct File {
   bool readOnlyFile = false;
   dev_t dev = 0;
   ino_t ino = 0;
+  // The file as it was when this process last closed it: a change since
+  // (a restore, a copy over it) means the cached database may not be reused.
+  off_t size = -1;
+  timespec mtime{}, ctime{};
+  // Still in write-ahead-log mode (opened elsewhere when it was to be
+  // converted): not kept open after its last close.
+  bool wal = false;
   int schemaVersion = 0;
   FileSpec spec;
   int openBlocks = 0;
@@ -66,6 +76,7 @@ struct File {
   sqlite3_stmt* updateStmt();
   sqlite3_stmt* deleteStmt();
   sqlite3_stmt* countStmt();
+  sqlite3_stmt* schemaStmt();
   void dropStatements();
 
   // Weights of every key of a record image.
@@ -81,17 +92,24 @@ struct File {
   sqlite3_stmt* update_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* count_ = nullptr;
+  sqlite3_stmt* schema_ = nullptr;
 };
 
 // Opens an existing file: 12 missing, 30 not one of ours, 2 damaged or of an
 // unknown version.
 Status openFile(const std::string& path, const Options& options, std::unique_ptr<File>& out);
 // Still the file at its path, with the specification it was opened with?
-// Reloads the specification when the file was recreated in place.
+// Reloads the specification when the file was recreated in place. A file
+// nobody here has open must also be unchanged since its last close here.
 bool stillCurrent(File& f, Status& st);
-// Creates a file; an existing file of ours is emptied in place so that
-// other processes' open connections stay sound.
-Status createFile(const std::string& path, const FileSpec& spec, const Options& options);
+// After the last close here: remembers the file's state; false if the path
+// no longer names this file.
+bool noteClosed(File& f);
+// Creates a file, built under a temporary name in the same folder and moved
+// into place whole. An existing file gives 59 unless `replace`; one of ours
+// is then emptied in place (one transaction) so that other processes' open
+// connections stay sound, anything else is replaced.
+Status createFile(const std::string& path, const FileSpec& spec, const Options& options, bool replace);
 Status readSpec(sqlite3* db, FileSpec& spec);
 
 }  // namespace recman::detail
