@@ -1,0 +1,35 @@
+#include "test_server.h"
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+namespace q6test {
+
+std::optional<std::string> freshServerSchema() {
+  const char* file = std::getenv("RECMAN_TEST_SERVER_FILE");
+  if (!file) return std::nullopt;
+  std::ifstream in(file);
+  std::string conninfo;
+  if (!std::getline(in, conninfo) || conninfo.empty()) return std::nullopt;
+  static std::atomic<int> counter{0};
+  static const unsigned salt = std::random_device{}();
+  std::string schema = "t" + std::to_string(getpid()) + "_" + std::to_string(salt % 100000) + "_" +
+                       std::to_string(counter++);
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  bool ok = PQstatus(c) == CONNECTION_OK;
+  if (ok) {
+    PGresult* r = PQexec(c, ("CREATE SCHEMA " + schema).c_str());
+    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+  }
+  PQfinish(c);
+  if (!ok) return std::nullopt;
+  return conninfo + " options='-csearch_path=" + schema + "'";
+}
+
+}  // namespace q6test
