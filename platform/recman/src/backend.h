@@ -5,10 +5,12 @@
 #pragma once
 
 #include <recman/engine.h>
+#include <recman/spec.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace recman::detail {
@@ -60,5 +62,56 @@ class LockSet {
   virtual void unlockAll() = 0;
   virtual bool lockedByOther(int64_t item) = 0;
 };
+
+// An open file as the engine caches it: its specification, the blocks open
+// on it and the lock sets they left for reuse.
+struct File {
+  std::string path;
+  FileSpec spec;
+  bool readOnlyFile = false;
+  int openBlocks = 0;
+  std::vector<std::unique_ptr<LockSet>> idleLocks;
+
+  File() = default;
+  virtual ~File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  virtual Store& store() = 0;
+
+  // Weights of every key of a record image.
+  std::vector<std::string> weights(const uint8_t* data, size_t bytes) const;
+  std::string weight(size_t key, std::u16string_view value) const;
+  const CollatingSequence* acs() const { return spec.acs ? &*spec.acs : nullptr; }
+};
+
+// Where the files live: a folder of database files, or a database server.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Opens an existing file: 12 missing, 30 not one of ours, 2 damaged or of
+  // an unknown version.
+  virtual Status open(const std::string& path, std::unique_ptr<File>& out) = 0;
+  // Still the file at its path? Reloads the specification of a file that
+  // was recreated in place; false (with the status) when it went.
+  virtual bool stillCurrent(File& f, Status& st) = 0;
+  // The cache lets go of a file that was replaced, renamed or deleted.
+  virtual void forget(File&) {}
+  // Creates a file; with `replace` an existing one of ours is emptied in
+  // place (85 while open anywhere), without it an existing file gives 59.
+  virtual Status create(const std::string& path, const FileSpec& spec, bool replace) = 0;
+  // Removes a file nobody has open: 85 while open anywhere, 12 when missing.
+  virtual Status remove(const std::string& path) = 0;
+  // A new lock set for a block on the file.
+  virtual Status newLocks(File& f, std::unique_ptr<LockSet>& out) = 0;
+  // Does a file of this name exist (for lookups of the runtime)?
+  virtual bool exists(const std::string& path) = 0;
+  // Readable words for the last failure to reach the storage, if any.
+  virtual std::string lastError() const { return {}; }
+};
+
+std::unique_ptr<Backend> sqliteBackend(const Options& options);
+// Status 20 in `st` when the server cannot be reached.
+std::unique_ptr<Backend> serverBackend(const Options& options, Status& st, std::string& error);
 
 }  // namespace recman::detail

@@ -1,5 +1,4 @@
 #include "engine_impl.h"
-#include "locks.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +14,7 @@ using namespace detail;
 namespace {
 
 constexpr size_t kMaxNameChars = 255;
-constexpr size_t kIdleLockFds = 8;
+constexpr size_t kIdleLockSets = 8;
 
 bool lockable(int base) {
   return (base >= op::getEqual && base <= op::getLast) || base == op::getDirect || base == op::stepNext ||
@@ -35,6 +34,7 @@ Options Options::fromEnvironment() {
     else if (s == "NORMAL") o.synchronous = Sync::Normal;
     else if (s == "EXTRA") o.synchronous = Sync::Extra;
   }
+  if (const char* v = std::getenv("RECMAN_SERVER")) o.server = v;
   if (o.lockWaitMs < 0) o.lockWaitMs = 0;
   return o;
 }
@@ -67,9 +67,21 @@ std::string hostPath(std::u16string_view name) {
 }
 
 Engine::Impl::~Impl() {
-  for (auto& [h, c] : cursors) {
-    if (c.lockFd >= 0) ::close(c.lockFd);
+  // Blocks first: their lock sets may hand connections back to the backend.
+  cursors.clear();
+  retired.clear();
+  files.clear();
+}
+
+Status Engine::Impl::storage() {
+  if (backend) return status::ok;
+  if (options.server.empty()) {
+    backend = sqliteBackend(options);
+    return status::ok;
   }
+  Status st = status::ok;
+  backend = serverBackend(options, st, backendError);
+  return st;
 }
 
 Cursor* Engine::Impl::find(const PositionBlock& block) {
@@ -82,7 +94,7 @@ Status Engine::Impl::acquire(File*& out, const std::string& path) {
   if (it != files.end()) {
     Cached& c = it->second;
     Status st = status::ok;
-    if (stillCurrent(*c.file, st)) {
+    if (backend->stillCurrent(*c.file, st)) {
       if (c.isIdle) {
         idleOrder.erase(c.idle);
         c.isIdle = false;
@@ -90,20 +102,17 @@ Status Engine::Impl::acquire(File*& out, const std::string& path) {
       out = c.file.get();
       return status::ok;
     }
-    // Replaced, renamed or deleted on disk: never serve the old database.
-    // SQLite does not checkpoint a moved database on close, so its log would
-    // stay under the name and be replayed onto the file now there: write it
-    // into the old file and empty it first.
+    // Replaced, renamed or deleted: never serve the old one.
     if (c.isIdle) idleOrder.erase(c.idle);
     if (c.file->openBlocks > 0)
       retired.push_back(std::move(c.file));
     else
-      sqlite3_wal_checkpoint_v2(c.file->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+      backend->forget(*c.file);
     files.erase(it);
     if (st != status::ok) return st;
   }
   std::unique_ptr<File> f;
-  if (Status st = openFile(path, options, f)) return st;
+  if (Status st = backend->open(path, f)) return st;
   out = f.get();
   files[path].file = std::move(f);
   return status::ok;
@@ -145,29 +154,30 @@ Status Engine::Impl::openBlock(PositionBlock& block, const std::string& path, in
       !exclusive)
     return status::invalidOperation;
   if (path.empty()) return status::invalidFileName;
+  if (Status st = storage()) return st;
   File* f = nullptr;
   if (Status st = acquire(f, path)) return st;
   ++f->openBlocks;
-  int fd;
-  if (!f->idleLockFds.empty()) {
-    fd = f->idleLockFds.back();
-    f->idleLockFds.pop_back();
-  } else {
-    fd = openLockFile(f->lockPath);
-  }
+  std::unique_ptr<LockSet> locks;
   Status st = status::ok;
-  if (fd < 0)
-    st = status::ioError;
-  else if (!tryLock(fd, kOpenByte, exclusive))
-    st = status::fileLocked;
+  if (!f->idleLocks.empty()) {
+    locks = std::move(f->idleLocks.back());
+    f->idleLocks.pop_back();
+  } else {
+    st = backend->newLocks(*f, locks);
+  }
+  if (st == status::ok) {
+    st = locks->tryLock(0, exclusive);
+    if (st == status::recordLocked) st = status::fileLocked;
+  }
   if (st != status::ok) {
-    if (fd >= 0) ::close(fd);
+    locks.reset();
     releaseFile(f);
     return st;
   }
   Cursor c;
   c.file = f;
-  c.lockFd = fd;
+  c.locks = std::move(locks);
   c.readOnly = readOnly || f->readOnlyFile;
   block.handle = ++nextHandle;
   cursors.emplace(block.handle, std::move(c));
@@ -178,12 +188,9 @@ Status Engine::Impl::closeBlock(PositionBlock& block) {
   auto it = cursors.find(block.handle);
   if (it == cursors.end()) return status::notOpen;
   Cursor& c = it->second;
-  unlockAll(c.lockFd);
+  c.locks->unlockAll();
   File* f = c.file;
-  if (f->idleLockFds.size() < kIdleLockFds)
-    f->idleLockFds.push_back(c.lockFd);
-  else
-    ::close(c.lockFd);
+  if (f->idleLocks.size() < kIdleLockSets) f->idleLocks.push_back(std::move(c.locks));
   cursors.erase(it);
   releaseFile(f);
   return status::ok;
@@ -191,17 +198,9 @@ Status Engine::Impl::closeBlock(PositionBlock& block) {
 
 Status Engine::Impl::createFile(const std::string& path, const FileSpec& spec, bool replace) {
   if (path.empty()) return status::invalidFileName;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (!replace) return status::fileExists;
-    // A file open anywhere, in this process or another, is not replaced.
-    int fd = openLockFile(path + ".lck");
-    bool busy = fd >= 0 && lockedByOther(fd, kOpenByte);
-    if (fd >= 0) ::close(fd);
-    if (busy) return status::fileLocked;
-    dropCached(path);
-  }
-  return detail::createFile(path, spec, options);
+  if (Status st = storage()) return st;
+  if (replace) dropCached(path);
+  return backend->create(path, spec, replace);
 }
 
 Engine::Engine(Options options) : impl_(std::make_unique<Impl>(options)) {}
@@ -235,6 +234,24 @@ Status Engine::open(PositionBlock& block, const std::string& path, int openMode)
 Status Engine::close(PositionBlock& block) {
   std::lock_guard lock(impl_->mutex);
   return impl_->closeBlock(block);
+}
+
+bool Engine::exists(const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  return !path.empty() && impl_->storage() == status::ok && impl_->backend->exists(path);
+}
+
+Status Engine::remove(const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  if (path.empty()) return status::invalidFileName;
+  if (Status st = impl_->storage()) return st;
+  impl_->dropCached(path);
+  return impl_->backend->remove(path);
+}
+
+std::string Engine::lastError() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->backend ? impl_->backend->lastError() : impl_->backendError;
 }
 
 Status Engine::spec(const PositionBlock& block, FileSpec& out, uint64_t& records) {

@@ -367,4 +367,79 @@ void PgServer::giveBack(std::unique_ptr<PgConn> conn) {
   if (conn && conn->ok() && idle_.size() < kIdleConnections) idle_.push_back(std::move(conn));
 }
 
+// ---- the backend
+
+namespace {
+
+struct PgFile final : File {
+  PgFile(PgServer& server, const PgFileInfo& info) : generation(info.generation), records(server, info.id, info.spec) {}
+  Store& store() override { return records; }
+  int64_t generation;
+  PgStore records;
+};
+
+class PgBackend final : public Backend {
+ public:
+  explicit PgBackend(std::unique_ptr<PgServer> server) : server_(std::move(server)) {}
+
+  Status open(const std::string& path, std::unique_ptr<File>& out) override {
+    PgFileInfo info;
+    if (Status st = server_->lookup(path, info)) return st;
+    auto f = std::make_unique<PgFile>(*server_, info);
+    f->path = path;
+    f->spec = info.spec;
+    out = std::move(f);
+    return status::ok;
+  }
+
+  bool stillCurrent(File& file, Status& st) override {
+    auto& f = static_cast<PgFile&>(file);
+    PgFileInfo info;
+    st = server_->lookup(f.path, info);
+    if (st != status::ok || info.id != f.records.fileId()) return false;
+    if (info.generation != f.generation) {
+      // Recreated in place by another workstation: new keys.
+      f.spec = info.spec;
+      f.records.respec(info.spec);
+      f.generation = info.generation;
+    }
+    return true;
+  }
+
+  Status create(const std::string& path, const FileSpec& spec, bool replace) override {
+    return server_->create(path, spec, replace);
+  }
+
+  Status remove(const std::string& path) override { return server_->remove(path); }
+
+  Status newLocks(File& f, std::unique_ptr<LockSet>& out) override {
+    auto locks = server_->locks(static_cast<PgFile&>(f).records.fileId());
+    if (!locks) return status::serverUnavailable;
+    out = std::move(locks);
+    return status::ok;
+  }
+
+  bool exists(const std::string& path) override {
+    PgFileInfo info;
+    return server_->lookup(path, info) == status::ok;
+  }
+
+  std::string lastError() const override { return server_->data().error(); }
+
+ private:
+  std::unique_ptr<PgServer> server_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> serverBackend(const Options& options, Status& st, std::string& error) {
+  auto server = std::make_unique<PgServer>(options.server, options.serverRoot);
+  st = server->start();
+  if (st != status::ok) {
+    error = server->error();
+    return nullptr;
+  }
+  return std::make_unique<PgBackend>(std::move(server));
+}
+
 }  // namespace recman::detail

@@ -93,6 +93,7 @@ class PgServer {
   void giveBack(std::unique_ptr<PgConn> conn);
   // The connection the stores read and write through.
   PgConn& data() { return *data_; }
+  const PgConn& data() const { return *data_; }
   // Runs on the data connection, reconnecting once when the server went away
   // and came back (reads only: a write is never repeated).
   Status read(const std::string& name, const std::string& sql, PgParams& p, PgResult& out);

@@ -119,16 +119,15 @@ Status sqliteStatus(int rc) {
   }
 }
 
-File::~File() {
+SqliteFile::~SqliteFile() {
   dropStatements();
   // The last close checkpoints; an emptied -wal then cannot replay this
   // file's pages onto another database later put at the same name.
   if (db) exec(db, "PRAGMA journal_size_limit=0");
   if (db) sqlite3_close_v2(db);
-  for (int fd : idleLockFds) ::close(fd);
 }
 
-void File::dropStatements() {
+void SqliteFile::dropStatements() {
   for (auto& a : keyStmts_)
     for (sqlite3_stmt* s : a) sqlite3_finalize(s);
   keyStmts_.clear();
@@ -142,7 +141,7 @@ void File::dropStatements() {
   }
 }
 
-sqlite3_stmt* File::prepare(const std::string& sql) {
+sqlite3_stmt* SqliteFile::prepare(const std::string& sql) {
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
     sqlite3_finalize(s);
@@ -151,7 +150,7 @@ sqlite3_stmt* File::prepare(const std::string& sql) {
   return s;
 }
 
-sqlite3_stmt* File::keyQuery(size_t key, KeyQuery q) {
+sqlite3_stmt* SqliteFile::keyQuery(size_t key, SqlKey q) {
   if (keyStmts_.size() != spec.keys.size()) {
     dropStatements();
     keyStmts_.assign(spec.keys.size(), {});
@@ -163,22 +162,22 @@ sqlite3_stmt* File::keyQuery(size_t key, KeyQuery q) {
   std::string up = " ORDER BY " + c + ", id LIMIT 1";
   std::string down = " ORDER BY " + c + " DESC, id DESC LIMIT 1";
   switch (q) {
-    case KeyQuery::Equal: s = prepare(head + "WHERE " + c + " = ?1" + up); break;
-    case KeyQuery::Greater: s = prepare(head + "WHERE " + c + " > ?1" + up); break;
-    case KeyQuery::GreaterOrEqual: s = prepare(head + "WHERE " + c + " >= ?1" + up); break;
-    case KeyQuery::Less: s = prepare(head + "WHERE " + c + " < ?1" + down); break;
-    case KeyQuery::LessOrEqual: s = prepare(head + "WHERE " + c + " <= ?1" + down); break;
-    case KeyQuery::First: s = prepare(head + up); break;
-    case KeyQuery::Last: s = prepare(head + down); break;
+    case SqlKey::Equal: s = prepare(head + "WHERE " + c + " = ?1" + up); break;
+    case SqlKey::Greater: s = prepare(head + "WHERE " + c + " > ?1" + up); break;
+    case SqlKey::GreaterOrEqual: s = prepare(head + "WHERE " + c + " >= ?1" + up); break;
+    case SqlKey::Less: s = prepare(head + "WHERE " + c + " < ?1" + down); break;
+    case SqlKey::LessOrEqual: s = prepare(head + "WHERE " + c + " <= ?1" + down); break;
+    case SqlKey::First: s = prepare(head + up); break;
+    case SqlKey::Last: s = prepare(head + down); break;
     // Split forms: a row-value comparison (k, id) > (?, ?) defeats the index.
-    case KeyQuery::NextSame: s = prepare(head + "WHERE " + c + " = ?1 AND id > ?2" + up); break;
-    case KeyQuery::PrevSame: s = prepare(head + "WHERE " + c + " = ?1 AND id < ?2" + down); break;
-    case KeyQuery::Count: s = prepare("SELECT count(DISTINCT " + c + ") FROM recman_rec"); break;
+    case SqlKey::NextSame: s = prepare(head + "WHERE " + c + " = ?1 AND id > ?2" + up); break;
+    case SqlKey::PrevSame: s = prepare(head + "WHERE " + c + " = ?1 AND id < ?2" + down); break;
+    case SqlKey::Count: s = prepare("SELECT count(DISTINCT " + c + ") FROM recman_rec"); break;
   }
   return s;
 }
 
-sqlite3_stmt* File::stepQuery(StepQuery q) {
+sqlite3_stmt* SqliteFile::stepQuery(StepQuery q) {
   sqlite3_stmt*& s = stepStmts_[size_t(q)];
   if (s) return s;
   const std::string head = "SELECT id, ver, data FROM recman_rec ";
@@ -192,7 +191,7 @@ sqlite3_stmt* File::stepQuery(StepQuery q) {
   return s;
 }
 
-sqlite3_stmt* File::insertStmt() {
+sqlite3_stmt* SqliteFile::insertStmt() {
   if (!insert_) {
     std::string cols = "ver, data", vals = "0, ?1";
     for (size_t k = 0; k < spec.keys.size(); ++k) {
@@ -204,7 +203,7 @@ sqlite3_stmt* File::insertStmt() {
   return insert_;
 }
 
-sqlite3_stmt* File::updateStmt() {
+sqlite3_stmt* SqliteFile::updateStmt() {
   if (!update_) {
     std::string sql = "UPDATE recman_rec SET ver = ver + 1, data = ?1";
     size_t n = spec.keys.size();
@@ -215,12 +214,12 @@ sqlite3_stmt* File::updateStmt() {
   return update_;
 }
 
-sqlite3_stmt* File::deleteStmt() {
+sqlite3_stmt* SqliteFile::deleteStmt() {
   if (!delete_) delete_ = prepare("DELETE FROM recman_rec WHERE id = ?1 AND ver = ?2");
   return delete_;
 }
 
-sqlite3_stmt* File::countStmt() {
+sqlite3_stmt* SqliteFile::countStmt() {
   if (!count_) count_ = prepare("SELECT count(*) FROM recman_rec");
   return count_;
 }
@@ -259,12 +258,12 @@ Status readSpec(sqlite3* db, FileSpec& spec) {
   return st;
 }
 
-Status openFile(const std::string& path, const Options& options, std::unique_ptr<File>& out) {
+Status openFile(const std::string& path, const Options& options, std::unique_ptr<SqliteFile>& out) {
   if (path.empty()) return status::invalidFileName;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return statusOfErrno(errno, status::fileNotFound);
   if (!S_ISREG(st.st_mode)) return status::invalidFileName;
-  auto f = std::make_unique<File>();
+  auto f = std::make_unique<SqliteFile>();
   f->path = path;
   f->lockPath = path + ".lck";
   f->dev = st.st_dev;
@@ -284,7 +283,7 @@ Status openFile(const std::string& path, const Options& options, std::unique_ptr
   return status::ok;
 }
 
-bool stillCurrent(File& f, Status& result) {
+bool stillCurrent(SqliteFile& f, Status& result) {
   result = status::ok;
   struct stat st {};
   if (::stat(f.path.c_str(), &st) != 0) {
@@ -308,7 +307,7 @@ Status createFile(const std::string& path, const FileSpec& spec, const Options& 
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return status::invalidFileName;
-    std::unique_ptr<File> old;
+    std::unique_ptr<SqliteFile> old;
     if (openFile(path, options, old) == status::ok) {
       if (old->readOnlyFile) return status::accessDenied;
       old->dropStatements();
@@ -332,5 +331,132 @@ Status createFile(const std::string& path, const FileSpec& spec, const Options& 
   if (result != status::ok && rc != SQLITE_CANTOPEN) ::unlink(path.c_str());
   return result;
 }
+
+// ---- the store of one file
+
+namespace {
+
+// Runs a query whose columns are id, ver, data[, weight] into the row.
+Status fetch(Use& q, Row& row, bool withWeight) {
+  int rc = q.step();
+  if (rc == SQLITE_DONE) return kNoRow;
+  if (rc != SQLITE_ROW) return sqliteStatus(rc);
+  row.id = sqlite3_column_int64(*q, 0);
+  row.ver = sqlite3_column_int64(*q, 1);
+  auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(*q, 2));
+  row.data.assign(p, p + sqlite3_column_bytes(*q, 2));
+  if (withWeight) {
+    auto* w = static_cast<const char*>(sqlite3_column_blob(*q, 3));
+    row.weight.assign(w, size_t(sqlite3_column_bytes(*q, 3)));
+  }
+  return status::ok;
+}
+
+void bindKeys(Use& q, const std::vector<std::string>& w) {
+  for (size_t k = 0; k < w.size(); ++k) q.blob(int(k) + 2, w[k]);
+}
+
+// A write that matched no row: the record went or changed since it was read.
+Status afterWrite(sqlite3* db, int rc) {
+  if (rc != SQLITE_DONE) return sqliteStatus(rc);
+  return sqlite3_changes(db) == 1 ? status::ok : status::conflict;
+}
+
+Status countOf(sqlite3_stmt* s, uint64_t& n) {
+  if (!s) return status::ioError;
+  Use q(s);
+  int rc = q.step();
+  if (rc != SQLITE_ROW) return sqliteStatus(rc);
+  n = uint64_t(sqlite3_column_int64(s, 0));
+  return status::ok;
+}
+
+}  // namespace
+
+Status SqliteFile::keyed(size_t key, SqlKey kind, const std::string* w, int64_t id, Row& row) {
+  sqlite3_stmt* s = keyQuery(key, kind);
+  if (!s) return status::ioError;
+  Use q(s);
+  if (w) q.blob(1, *w);
+  if (kind == SqlKey::NextSame || kind == SqlKey::PrevSame) q.integer(2, id);
+  return fetch(q, row, true);
+}
+
+Status SqliteFile::key(size_t key, KeyQuery q, const std::string* w, int64_t id, Row& row) {
+  switch (q) {
+    case KeyQuery::Equal: return keyed(key, SqlKey::Equal, w, 0, row);
+    case KeyQuery::Greater: return keyed(key, SqlKey::Greater, w, 0, row);
+    case KeyQuery::GreaterOrEqual: return keyed(key, SqlKey::GreaterOrEqual, w, 0, row);
+    case KeyQuery::Less: return keyed(key, SqlKey::Less, w, 0, row);
+    case KeyQuery::LessOrEqual: return keyed(key, SqlKey::LessOrEqual, w, 0, row);
+    case KeyQuery::First: return keyed(key, SqlKey::First, nullptr, 0, row);
+    case KeyQuery::Last: return keyed(key, SqlKey::Last, nullptr, 0, row);
+    case KeyQuery::After: {
+      Status st = keyed(key, SqlKey::NextSame, w, id, row);
+      return st == kNoRow ? keyed(key, SqlKey::Greater, w, 0, row) : st;
+    }
+    case KeyQuery::Before: {
+      Status st = keyed(key, SqlKey::PrevSame, w, id, row);
+      return st == kNoRow ? keyed(key, SqlKey::Less, w, 0, row) : st;
+    }
+  }
+  return status::invalidOperation;
+}
+
+Status SqliteFile::step(StepQuery q, int64_t id, Row& row) {
+  sqlite3_stmt* s = stepQuery(q);
+  if (!s) return status::ioError;
+  Use u(s);
+  if (q == StepQuery::Next || q == StepQuery::Previous || q == StepQuery::ById) u.integer(1, id);
+  return fetch(u, row, false);
+}
+
+Status SqliteFile::insert(const uint8_t* data, size_t bytes, const std::vector<std::string>& w, int64_t& id) {
+  sqlite3_stmt* s = insertStmt();
+  if (!s) return status::ioError;
+  int rc;
+  {
+    Use q(s);
+    q.blob(1, data, bytes);
+    bindKeys(q, w);
+    rc = q.step();
+  }
+  if (rc != SQLITE_DONE) return sqliteStatus(rc);
+  id = sqlite3_last_insert_rowid(db);
+  return status::ok;
+}
+
+Status SqliteFile::update(int64_t id, int64_t ver, const uint8_t* data, size_t bytes,
+                          const std::vector<std::string>& w) {
+  sqlite3_stmt* s = updateStmt();
+  if (!s) return status::ioError;
+  int rc;
+  {
+    Use q(s);
+    int n = int(w.size());
+    q.blob(1, data, bytes);
+    bindKeys(q, w);
+    q.integer(n + 2, id);
+    q.integer(n + 3, ver);
+    rc = q.step();
+  }
+  return afterWrite(db, rc);
+}
+
+Status SqliteFile::erase(int64_t id, int64_t ver) {
+  sqlite3_stmt* s = deleteStmt();
+  if (!s) return status::ioError;
+  int rc;
+  {
+    Use q(s);
+    q.integer(1, id);
+    q.integer(2, ver);
+    rc = q.step();
+  }
+  return afterWrite(db, rc);
+}
+
+Status SqliteFile::count(uint64_t& records) { return countOf(countStmt(), records); }
+Status SqliteFile::distinct(size_t key, uint64_t& values) { return countOf(keyQuery(key, SqlKey::Count), values); }
 
 }  // namespace recman::detail

@@ -26,9 +26,16 @@ struct Options {
   // Upper bound of a waiting lock (+100/+300) before it gives 84.
   int lockWaitMs = 10000;
   Sync synchronous = Sync::Full;
+  // A libpq connection string: the files live on that database server
+  // instead of in the file system. Empty: embedded files.
+  std::string server;
+  // On a server, a file is stored under its path relative to this folder
+  // (the installation), so that workstations with their own folders share
+  // it; paths outside it keep their absolute form.
+  std::string serverRoot;
 
-  // Defaults overridden by RECMAN_CACHE_FILES, RECMAN_LOCK_WAIT_MS and
-  // RECMAN_SYNCHRONOUS (OFF, NORMAL, FULL, EXTRA).
+  // Defaults overridden by RECMAN_CACHE_FILES, RECMAN_LOCK_WAIT_MS,
+  // RECMAN_SYNCHRONOUS (OFF, NORMAL, FULL, EXTRA) and RECMAN_SERVER.
   static Options fromEnvironment();
 };
 
@@ -61,6 +68,13 @@ class Engine {
   Status close(PositionBlock& block);
   // The specification and record count of an open file.
   Status spec(const PositionBlock& block, FileSpec& out, uint64_t& records);
+  // Does a file exist at this path (in the file system or on the server)?
+  bool exists(const std::string& path);
+  // Removes a file nobody has open (85 while open, 12 when missing).
+  Status remove(const std::string& path);
+  // Readable words for the last time the storage could not be reached
+  // (status 20), e.g. the server's connection error.
+  std::string lastError() const;
 
   // Number of position blocks open and files cached (for tests).
   size_t openBlocks() const;

@@ -1,0 +1,96 @@
+// The embedded backend: each file an SQLite database at its path, locks on
+// the lock file beside it.
+#include "locks.h"
+#include "store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace recman::detail {
+
+namespace {
+
+off_t byteOf(int64_t item) { return item ? recordByte(item) : kOpenByte; }
+
+class FdLocks final : public LockSet {
+ public:
+  explicit FdLocks(int fd) : fd_(fd) {}
+  ~FdLocks() override { ::close(fd_); }
+  Status tryLock(int64_t item, bool exclusive) override {
+    return detail::tryLock(fd_, byteOf(item), exclusive || item != 0) ? status::ok : status::recordLocked;
+  }
+  void unlock(int64_t item) override { unlockByte(fd_, byteOf(item)); }
+  void unlockAll() override { detail::unlockAll(fd_); }
+  bool lockedByOther(int64_t item) override { return detail::lockedByOther(fd_, byteOf(item)); }
+
+ private:
+  int fd_;
+};
+
+class SqliteBackend final : public Backend {
+ public:
+  explicit SqliteBackend(const Options& o) : options_(o) {}
+
+  Status open(const std::string& path, std::unique_ptr<File>& out) override {
+    std::unique_ptr<SqliteFile> f;
+    if (Status st = openFile(path, options_, f)) return st;
+    out = std::move(f);
+    return status::ok;
+  }
+
+  bool stillCurrent(File& f, Status& st) override { return detail::stillCurrent(static_cast<SqliteFile&>(f), st); }
+
+  void forget(File& f) override {
+    // SQLite does not checkpoint a moved database on close, so its log would
+    // stay under the name and be replayed onto the file now there: write it
+    // into the old file and empty it first.
+    sqlite3_wal_checkpoint_v2(static_cast<SqliteFile&>(f).db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  }
+
+  Status create(const std::string& path, const FileSpec& spec, bool replace) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+      if (!replace) return status::fileExists;
+      // A file open anywhere, in this process or another, is not replaced.
+      int fd = openLockFile(path + ".lck");
+      bool busy = fd >= 0 && detail::lockedByOther(fd, kOpenByte);
+      if (fd >= 0) ::close(fd);
+      if (busy) return status::fileLocked;
+    }
+    return createFile(path, spec, options_);
+  }
+
+  Status remove(const std::string& path) override {
+    if (!exists(path)) return status::fileNotFound;
+    int fd = openLockFile(path + ".lck");
+    bool busy = fd >= 0 && detail::lockedByOther(fd, kOpenByte);
+    if (fd >= 0) ::close(fd);
+    if (busy) return status::fileLocked;
+    if (::unlink(path.c_str()) != 0) return errno == EACCES || errno == EPERM ? status::accessDenied : status::ioError;
+    for (const char* suffix : {"-wal", "-shm", "-journal", ".lck"}) ::unlink((path + suffix).c_str());
+    return status::ok;
+  }
+
+  Status newLocks(File& f, std::unique_ptr<LockSet>& out) override {
+    int fd = openLockFile(static_cast<SqliteFile&>(f).lockPath);
+    if (fd < 0) return status::ioError;
+    out = std::make_unique<FdLocks>(fd);
+    return status::ok;
+  }
+
+  bool exists(const std::string& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+ private:
+  Options options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> sqliteBackend(const Options& options) { return std::make_unique<SqliteBackend>(options); }
+
+}  // namespace recman::detail
