@@ -74,6 +74,20 @@ inline std::string tempDir() {
   return d ? std::string(d) : std::string();
 }
 
+// Where a test's files live: the embedded files, or the test run's server.
+enum class Storage { Files, Server };
+inline std::string storageName(const ::testing::TestParamInfo<Storage>& i) {
+  return i.param == Storage::Files ? "Files" : "Server";
+}
+
+// Engine options for a test on `storage` with its files in `dir`: on the
+// server, in a fresh schema of its own (server empty when there is none).
+recman::Options storageOptions(Storage storage, const std::string& dir);
+
+// Skips a test on the server when this run has none.
+#define RECMAN_NEED_STORAGE(options, storage) \
+  if ((storage) == ::recman_test::Storage::Server && (options).server.empty()) GTEST_SKIP() << "no test server"
+
 // One position block and the calls on it, with records as characters.
 struct Block {
   explicit Block(recman::Engine& engine) : e(engine) {}

@@ -11,9 +11,9 @@
 namespace q6test {
 
 std::optional<std::string> freshServerSchema() {
+  // The fixture's state file; RECMAN_TEST_SERVER_FILE names another.
   const char* file = std::getenv("RECMAN_TEST_SERVER_FILE");
-  if (!file) return std::nullopt;
-  std::ifstream in(file);
+  std::ifstream in(file ? file : Q6_TEST_SERVER_STATE);
   std::string conninfo;
   if (!std::getline(in, conninfo) || conninfo.empty()) return std::nullopt;
   static std::atomic<int> counter{0};
@@ -33,3 +33,16 @@ std::optional<std::string> freshServerSchema() {
 }
 
 }  // namespace q6test
+
+#include "recman_fixture.h"
+
+recman::Options recman_test::storageOptions(Storage storage, const std::string& dir) {
+  recman::Options o;
+  if (storage == Storage::Server) {
+    if (auto server = q6test::freshServerSchema()) {
+      o.server = *server;
+      o.serverRoot = dir;
+    }
+  }
+  return o;
+}
