@@ -1,5 +1,7 @@
 #include <Q6Host/document_builder.h>
 
+#include "host_state.h"
+
 #include <Pevra/B_String.h>
 #include <recman/engine.h>
 
@@ -237,7 +239,7 @@ std::string DocumentRecord::toJson() const { return recordJson(*this).dump(2); }
 
 struct DocumentFile::Impl {
   std::filesystem::path file;
-  recman::Engine engine;
+  recman::Engine engine{detail::recordManagerOptions()};
   recman::PositionBlock block;
 
   recman::Status call(int op, std::vector<uint8_t>& data, uint16_t& length, std::u16string& key) {
@@ -265,7 +267,7 @@ DocumentFile DocumentFile::create(const std::filesystem::path& file) {
   key.segments.push_back(seg);
   spec.keys.push_back(key);
   {
-    recman::Engine engine;
+    recman::Engine engine{detail::recordManagerOptions()};
     recman::Status st = engine.create(file.string(), spec, true);
     if (st != recman::status::ok) throw std::runtime_error(statusText("cannot create", file, st));
   }

@@ -8,17 +8,20 @@
 namespace q6cli {
 namespace {
 
-void runInit(Session& s, const std::string& dirText, bool demo) {
+void runInit(Session& s, const std::string& dirText, bool demo, const std::string& server) {
   fs::path dir = fs::absolute(dirText);
   if (fs::exists(dir) && !fs::is_directory(dir)) throw UserError(dir.string() + " exists and is not a folder");
   try {
-    q6host::writeInstallation(dir);
+    q6host::InstallOptions options;
+    options.server = server;
+    q6host::writeInstallation(dir, options);
   } catch (const q6host::InstallationError& e) {
     throw UserError(std::string("cannot write the installation: ") + e.what());
   } catch (const fs::filesystem_error& e) {
     throw UserError(std::string("cannot write the installation: ") + e.what());
   }
   std::cout << "installation written to " << dir.string() << "\n";
+  if (!server.empty()) std::cout << "record-manager files on the server " << server << "\n";
   if (demo) {
     s.opt.home = dir.string();
     s.open();
@@ -32,13 +35,19 @@ void runInit(Session& s, const std::string& dirText, bool demo) {
 void addInitCommand(CLI::App& app, Session& s) {
   static std::string dir;
   static bool demo = false;
+  static std::string server;
   auto* c = app.add_subcommand("init", "Write a complete installation into DIR");
   c->add_option("DIR", dir, "Folder of the new installation (created if missing)")->required();
   c->add_flag("--demo", demo, "Add demo documents of a window manufacturer (orders, quotations, invoices)");
+  c->add_option("--server", server,
+                "Keep the record-manager files on this PostgreSQL server (libpq connection string, no password)")
+      ->type_name("CONNINFO");
   c->footer(
       "Writes host.json, DEUTSCH.ALT and the folders the area paths name; files already there are replaced.\n\n"
-      "Example:\n  q6aft init ./demo --demo");
-  c->callback([&s] { runInit(s, dir, demo); });
+      "With --server the order management, documents and other record-manager files live on the database\n"
+      "server, shared by every workstation whose installation names it; each workstation keeps its own folder.\n\n"
+      "Example:\n  q6aft init ./demo --demo\n  q6aft init ./ws1 --demo --server 'host=db1 dbname=q6 user=q6'");
+  c->callback([&s] { runInit(s, dir, demo, server); });
 }
 
 }  // namespace q6cli

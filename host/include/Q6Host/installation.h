@@ -51,6 +51,10 @@ struct Installation {
   std::map<std::string, TextBlock> textBlocks;  // by canonical key, e.g. "AUFVWBTR1"
   std::vector<VatRate> vat;
   std::filesystem::path settingsDatabase;  // absolute
+  // A libpq connection string naming the database server that holds the
+  // record-manager files; empty: they are files in the area folders. Never a
+  // password (libpq's password file or PGPASSWORD supply it).
+  std::string server;
 };
 
 // Reads dir/host.json; throws InstallationError naming the fault.
@@ -65,6 +69,10 @@ const Installation& activate(const std::filesystem::path& dir, Q_Global& context
 // The active installation, nullptr before activate.
 const Installation* activeInstallation();
 void deactivate();
+
+// Names of the record-manager files directly in `folder`: files of the
+// folder, or those the active installation's server holds under it.
+std::vector<std::string> recordManagerFiles(const std::filesystem::path& folder);
 
 // An area path as the module uses it: the folder's absolute path with "\" as
 // separator and a trailing "\" ("/srv/q6/AUF" gives "\srv\q6\AUF\").
@@ -82,6 +90,9 @@ struct InstallOptions {
   std::array<std::string, 3> areas = {".", "AUFVW", "SYSTEM"};
   // Written as KAPA.INI (section Norvik6Liefertermin, key UebergebeLT) when >= 0.
   int kapaBookingMode = -1;
+  // The record-manager files on this database server (libpq connection
+  // string, no password) instead of in the folders.
+  std::string server;
 };
 
 // Writes a complete installation into `dir` (created if missing): host.json

@@ -102,6 +102,8 @@ class Backend {
   virtual Status create(const std::string& path, const FileSpec& spec, bool replace) = 0;
   // Removes a file nobody has open: 85 while open anywhere, 12 when missing.
   virtual Status remove(const std::string& path) = 0;
+  // Names of the files directly in a folder.
+  virtual Status list(const std::string& folder, std::vector<std::string>& names) = 0;
   // A new lock set for a block on the file.
   virtual Status newLocks(File& f, std::unique_ptr<LockSet>& out) = 0;
   // Does a file of this name exist (for lookups of the runtime)?

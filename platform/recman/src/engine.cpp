@@ -236,9 +236,20 @@ Status Engine::close(PositionBlock& block) {
   return impl_->closeBlock(block);
 }
 
+Status Engine::ready() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->storage();
+}
+
 bool Engine::exists(const std::string& path) {
   std::lock_guard lock(impl_->mutex);
   return !path.empty() && impl_->storage() == status::ok && impl_->backend->exists(path);
+}
+
+Status Engine::list(const std::string& folder, std::vector<std::string>& names) {
+  std::lock_guard lock(impl_->mutex);
+  if (Status st = impl_->storage()) return st;
+  return impl_->backend->list(folder, names);
 }
 
 Status Engine::remove(const std::string& path) {

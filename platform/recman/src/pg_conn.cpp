@@ -136,3 +136,18 @@ Status PgConn::exec(const std::string& sql, PgResult* out) {
 }
 
 }  // namespace recman::detail
+
+namespace recman {
+
+bool namesPassword(const std::string& conninfo) {
+  char* err = nullptr;
+  PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
+  PQfreemem(err);
+  bool found = false;
+  for (PQconninfoOption* o = opts; o && o->keyword; ++o)
+    if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) found = true;
+  PQconninfoFree(opts);
+  return found;
+}
+
+}  // namespace recman

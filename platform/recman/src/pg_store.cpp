@@ -412,6 +412,18 @@ class PgBackend final : public Backend {
 
   Status remove(const std::string& path) override { return server_->remove(path); }
 
+  Status list(const std::string& folder, std::vector<std::string>& names) override {
+    std::string prefix = server_->nameOf(folder);
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    if (prefix == "./") prefix.clear();
+    std::vector<std::string> all;
+    if (Status st = server_->list(prefix, all)) return st;
+    names.clear();
+    for (const std::string& n : all)
+      if (n.find('/', prefix.size()) == std::string::npos) names.push_back(n.substr(prefix.size()));
+    return status::ok;
+  }
+
   Status newLocks(File& f, std::unique_ptr<LockSet>& out) override {
     auto locks = server_->locks(static_cast<PgFile&>(f).records.fileId());
     if (!locks) return status::serverUnavailable;

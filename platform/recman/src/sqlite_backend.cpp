@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <string_view>
 
 namespace recman::detail {
 
@@ -70,6 +73,22 @@ class SqliteBackend final : public Backend {
     if (busy) return status::fileLocked;
     if (::unlink(path.c_str()) != 0) return errno == EACCES || errno == EPERM ? status::accessDenied : status::ioError;
     for (const char* suffix : {"-wal", "-shm", "-journal", ".lck"}) ::unlink((path + suffix).c_str());
+    return status::ok;
+  }
+
+  Status list(const std::string& folder, std::vector<std::string>& names) override {
+    std::error_code ec;
+    names.clear();
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+      std::string n = e.path().filename().string();
+      if (!e.is_regular_file(ec) || n.empty() || n[0] == '.') continue;
+      bool sidecar = false;
+      for (std::string_view suffix : {"-wal", "-shm", "-journal", ".lck"})
+        if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) sidecar = true;
+      if (!sidecar) names.push_back(n);
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory) return status::ioError;
+    std::sort(names.begin(), names.end());
     return status::ok;
   }
 

@@ -46,6 +46,10 @@ struct PositionBlock {
   bool isSet() const { return handle != 0; }
 };
 
+// Does a libpq connection string carry a password (which belongs in the
+// password file or the environment, never in a configuration)?
+bool namesPassword(const std::string& conninfo);
+
 // File-system path of a record-manager file name: the name ends at the
 // first blank or NUL, and "\" separates folders.
 std::string hostPath(std::u16string_view name);
@@ -68,8 +72,13 @@ class Engine {
   Status close(PositionBlock& block);
   // The specification and record count of an open file.
   Status spec(const PositionBlock& block, FileSpec& out, uint64_t& records);
+  // Reaches the storage now: 0, or 20 when the server cannot be reached
+  // (lastError says why).
+  Status ready();
   // Does a file exist at this path (in the file system or on the server)?
   bool exists(const std::string& path);
+  // Names of the record-manager files directly in a folder, sorted.
+  Status list(const std::string& folder, std::vector<std::string>& names);
   // Removes a file nobody has open (85 while open, 12 when missing).
   Status remove(const std::string& path);
   // Readable words for the last time the storage could not be reached
