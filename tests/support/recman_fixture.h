@@ -4,6 +4,8 @@
 // duplicates (13-14 then 1-2). The collating sequence folds a-z onto A-Z.
 #pragma once
 
+#include "test_server.h"
+
 #include <recman/engine.h>
 
 #include <gtest/gtest.h>
@@ -74,15 +76,18 @@ inline std::string tempDir() {
   return d ? std::string(d) : std::string();
 }
 
-// Where a test's files live: the embedded files, or the test run's server.
-enum class Storage { Files, Server };
-inline std::string storageName(const ::testing::TestParamInfo<Storage>& i) {
-  return i.param == Storage::Files ? "Files" : "Server";
-}
-
 // Engine options for a test on `storage` with its files in `dir`: on the
 // server, in a fresh schema of its own (server empty when there is none).
-recman::Options storageOptions(Storage storage, const std::string& dir);
+inline recman::Options storageOptions(Storage storage, const std::string& dir) {
+  recman::Options o;
+  if (storage == Storage::Server) {
+    if (auto server = q6test::freshServerSchema()) {
+      o.server = *server;
+      o.serverRoot = dir;
+    }
+  }
+  return o;
+}
 
 // Skips a test on the server when this run has none.
 #define RECMAN_NEED_STORAGE(options, storage) \

@@ -34,15 +34,3 @@ std::optional<std::string> freshServerSchema() {
 
 }  // namespace q6test
 
-#include "recman_fixture.h"
-
-recman::Options recman_test::storageOptions(Storage storage, const std::string& dir) {
-  recman::Options o;
-  if (storage == Storage::Server) {
-    if (auto server = q6test::freshServerSchema()) {
-      o.server = *server;
-      o.serverRoot = dir;
-    }
-  }
-  return o;
-}

@@ -3,8 +3,20 @@
 // a connection string that works in that schema only.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
+
+namespace recman_test {
+
+// Where a test's files live: the embedded files, or the test run's server.
+enum class Storage { Files, Server };
+inline std::string storageName(const ::testing::TestParamInfo<Storage>& i) {
+  return i.param == Storage::Files ? "Files" : "Server";
+}
+
+}  // namespace recman_test
 
 namespace q6test {
 
