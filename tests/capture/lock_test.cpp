@@ -90,7 +90,7 @@ class HookPort : public q6host::RecordingPort {
 
 q6host::InstallOptions storage(recman_test::Storage s) {
   q6host::InstallOptions o;
-  if (s == recman_test::Storage::Server) o.server = q6test::freshServerSchema().value_or("");
+  if (s == recman_test::Storage::Server) o.server = q6test::freshServerDatabase().value_or("");
   return o;
 }
 

@@ -77,11 +77,11 @@ inline std::string tempDir() {
 }
 
 // Engine options for a test on `storage` with its files in `dir`: on the
-// server, in a fresh schema of its own (server empty when there is none).
+// server, in a fresh database of its own (server empty when there is none).
 inline recman::Options storageOptions(Storage storage, const std::string& dir) {
   recman::Options o;
   if (storage == Storage::Server) {
-    if (auto server = q6test::freshServerSchema()) {
+    if (auto server = q6test::freshServerDatabase()) {
       o.server = *server;
       o.serverRoot = dir;
     }

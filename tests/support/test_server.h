@@ -1,6 +1,6 @@
 // The throwaway database server of the test run (started by the ctest
-// fixture recman_server): each call makes a fresh schema on it and returns
-// a connection string that works in that schema only.
+// fixture recman_server): each call makes a fresh database on it and
+// returns a connection string to that database.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +21,6 @@ inline std::string storageName(const ::testing::TestParamInfo<Storage>& i) {
 namespace q6test {
 
 // Empty when this run has no server (the test then says so and skips).
-std::optional<std::string> freshServerSchema();
+std::optional<std::string> freshServerDatabase();
 
 }  // namespace q6test
