@@ -1,5 +1,6 @@
 #include "pg_store.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace recman::detail {
@@ -117,7 +118,7 @@ Status PgStore::insert(const uint8_t* data, size_t bytes, const std::vector<std:
   p.int4(file_).bytes(data, bytes);
   for (const std::string& w : weights) p.bytes(w);
   PgResult r;
-  if (Status st = server_.data().run("i" + mask, sql, p, r)) return st;
+  if (Status st = server_.write("i" + mask, sql, p, r)) return st;
   if (r.rows() != 1) return status::ioError;
   id = r.int8(0, 0);
   return status::ok;
@@ -141,7 +142,7 @@ Status PgStore::update(int64_t id, int64_t ver, const uint8_t* data, size_t byte
   p.int4(file_).int8(id).bytes(data, bytes).int8(ver);
   for (const std::string& w : weights) p.bytes(w);
   PgResult r;
-  if (Status st = server_.data().run("u" + std::to_string(weights.size()), sql, p, r)) return st;
+  if (Status st = server_.write("u" + std::to_string(weights.size()), sql, p, r)) return st;
   return r.rows() == 1 && r.int8(0, 0) == 1 ? status::ok : status::conflict;
 }
 
@@ -149,7 +150,7 @@ Status PgStore::erase(int64_t id, int64_t ver) {
   PgParams p;
   p.int4(file_).int8(id).int8(ver);
   PgResult r;
-  Status st = server_.data().run(
+  Status st = server_.write(
       "d",
       "WITH r AS (DELETE FROM recman_records WHERE file = $1 AND id = $2 AND ver = $3 RETURNING id), "
       "k AS (DELETE FROM recman_keys WHERE file = $1 AND id IN (SELECT id FROM r)) SELECT count(*)::int8 FROM r",
@@ -219,7 +220,11 @@ bool PgLocks::lockedByOther(int64_t item) {
 
 // ---- the server
 
-PgServer::PgServer(std::string conninfo, std::string root) : conninfo_(std::move(conninfo)), root_(std::move(root)) {}
+PgServer::PgServer(std::string conninfo, std::string root) : conninfo_(std::move(conninfo)), root_(std::move(root)) {
+  // A server that does not answer is given up after a bounded time, unless
+  // the connection string or the environment says otherwise.
+  setenv("PGCONNECT_TIMEOUT", "5", 0);
+}
 
 Status PgServer::start() {
   data_ = std::make_unique<PgConn>(conninfo_);
@@ -273,6 +278,11 @@ Status PgServer::read(const std::string& name, const std::string& sql, PgParams&
   return st;
 }
 
+Status PgServer::write(const std::string& name, const std::string& sql, PgParams& p, PgResult& out) {
+  if (!data_->ok() && !data_->reconnect()) return status::serverUnavailable;
+  return data_->run(name, sql, p, out);
+}
+
 Status PgServer::lookup(const std::string& path, PgFileInfo& out) {
   PgParams p;
   std::string name = nameOf(path);
@@ -294,7 +304,7 @@ Status PgServer::create(const std::string& path, const FileSpec& spec, bool repl
   PgParams p;
   p.bytes(name).bytes(b.data(), b.size());
   PgResult r;
-  if (Status st = data_->run("fc",
+  if (Status st = write("fc",
                              "INSERT INTO recman_files(name, spec) VALUES ($1, $2) "
                              "ON CONFLICT (name) DO NOTHING RETURNING id",
                              p, r))
@@ -308,7 +318,7 @@ Status PgServer::create(const std::string& path, const FileSpec& spec, bool repl
   // the new one, never a half-made one.
   PgParams q;
   q.int4(info.id).bytes(b.data(), b.size());
-  return data_->run("fr",
+  return write("fr",
                     "WITH a AS (DELETE FROM recman_keys WHERE file = $1), b AS (DELETE FROM recman_records "
                     "WHERE file = $1) UPDATE recman_files SET spec = $2, generation = generation + 1 WHERE id = $1",
                     q, r);
@@ -321,7 +331,7 @@ Status PgServer::remove(const std::string& path) {
   PgParams q;
   q.int4(info.id);
   PgResult r;
-  return data_->run("fd",
+  return write("fd",
                     "WITH a AS (DELETE FROM recman_keys WHERE file = $1), b AS (DELETE FROM recman_records "
                     "WHERE file = $1) DELETE FROM recman_files WHERE id = $1",
                     q, r);

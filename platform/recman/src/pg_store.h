@@ -97,6 +97,10 @@ class PgServer {
   // Runs on the data connection, reconnecting once when the server went away
   // and came back (reads only: a write is never repeated).
   Status read(const std::string& name, const std::string& sql, PgParams& p, PgResult& out);
+  // A write: sent once at most. A connection known to be broken is renewed
+  // first, but a write that failed on the way is never repeated (it may
+  // have committed).
+  Status write(const std::string& name, const std::string& sql, PgParams& p, PgResult& out);
 
  private:
   Status schema();
