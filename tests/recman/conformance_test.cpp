@@ -229,6 +229,28 @@ TEST_P(Conformance, StepsAndDirectPositions) {
   EXPECT_EQ(engine.call(op::getDirect, b.pb, pos.data(), len, b.key, 0), 43);
 }
 
+TEST_P(Conformance, FilesAreListedRenamedAndRemovedWhileNobodyHasThemOpen) {
+  std::string other = dir + "/other.dta";
+  EXPECT_EQ(engine.rename(path, other), status::fileLocked);  // b has it open
+  ASSERT_EQ(b.close(), 0);
+  ASSERT_EQ(engine.create(other, fixtureSpec(), false), 0);
+  ASSERT_EQ(engine.rename(path, other), 0);  // replaces the empty one
+  EXPECT_FALSE(engine.exists(path));
+  EXPECT_TRUE(engine.exists(other));
+  std::vector<std::string> names;
+  ASSERT_EQ(engine.list(dir, names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"other.dta"});
+  ASSERT_EQ(b.open(other), 0);
+  EXPECT_EQ(count(), 5u);
+  EXPECT_EQ(engine.remove(other), status::fileLocked);
+  ASSERT_EQ(b.close(), 0);
+  EXPECT_EQ(engine.remove(other), 0);
+  EXPECT_FALSE(engine.exists(other));
+  EXPECT_EQ(engine.remove(other), status::fileNotFound);
+  EXPECT_EQ(engine.rename(path, other), status::fileNotFound);
+  EXPECT_EQ(b.open(other), status::fileNotFound);
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, Conformance, ::testing::Values(Storage::Files, Storage::Server), storageName);
 
 }  // namespace

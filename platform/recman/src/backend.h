@@ -102,6 +102,9 @@ class Backend {
   virtual Status create(const std::string& path, const FileSpec& spec, bool replace) = 0;
   // Removes a file nobody has open: 85 while open anywhere, 12 when missing.
   virtual Status remove(const std::string& path) = 0;
+  // Gives a file nobody has open another name, replacing a file of that name
+  // nobody has open (85 while either is open, 12 when `from` is missing).
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
   // Names of the files directly in a folder.
   virtual Status list(const std::string& folder, std::vector<std::string>& names) = 0;
   // A new lock set for a block on the file.

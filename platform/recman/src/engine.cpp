@@ -252,6 +252,15 @@ Status Engine::list(const std::string& folder, std::vector<std::string>& names) 
   return impl_->backend->list(folder, names);
 }
 
+Status Engine::rename(const std::string& from, const std::string& to) {
+  std::lock_guard lock(impl_->mutex);
+  if (from.empty() || to.empty()) return status::invalidFileName;
+  if (Status st = impl_->storage()) return st;
+  impl_->dropCached(from);
+  impl_->dropCached(to);
+  return impl_->backend->rename(from, to);
+}
+
 Status Engine::remove(const std::string& path) {
   std::lock_guard lock(impl_->mutex);
   if (path.empty()) return status::invalidFileName;

@@ -337,6 +337,35 @@ Status PgServer::remove(const std::string& path) {
                     q, r);
 }
 
+Status PgServer::rename(const std::string& from, const std::string& to) {
+  PgFileInfo a, b;
+  if (Status st = lookup(from, a)) return st;
+  Status there = lookup(to, b);
+  if (there != status::ok && there != status::fileNotFound) return there;
+  if (openAnywhere(a.id) || (there == status::ok && openAnywhere(b.id))) return status::fileLocked;
+  // One transaction: the old file of the name goes as the new one takes it.
+  PgResult r;
+  if (!data_->ok() && !data_->reconnect()) return status::serverUnavailable;
+  Status st = data_->exec("BEGIN");
+  if (!st && there == status::ok) {
+    PgParams q;
+    q.int4(b.id);
+    st = data_->run("fd",
+                    "WITH a AS (DELETE FROM recman_keys WHERE file = $1), b AS (DELETE FROM recman_records "
+                    "WHERE file = $1) DELETE FROM recman_files WHERE id = $1",
+                    q, r);
+  }
+  if (!st) {
+    PgParams q;
+    std::string name = nameOf(to);
+    q.int4(a.id).bytes(name);
+    st = data_->run("fm", "UPDATE recman_files SET name = $2, generation = generation + 1 WHERE id = $1", q, r);
+  }
+  if (!st) st = data_->exec("COMMIT");
+  if (st) data_->exec("ROLLBACK");
+  return st;
+}
+
 Status PgServer::list(const std::string& prefix, std::vector<std::string>& names) {
   PgParams p;
   p.bytes(prefix);
@@ -421,6 +450,8 @@ class PgBackend final : public Backend {
   }
 
   Status remove(const std::string& path) override { return server_->remove(path); }
+
+  Status rename(const std::string& from, const std::string& to) override { return server_->rename(from, to); }
 
   Status list(const std::string& folder, std::vector<std::string>& names) override {
     std::string prefix = server_->nameOf(folder);

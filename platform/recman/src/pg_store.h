@@ -84,6 +84,8 @@ class PgServer {
   Status create(const std::string& path, const FileSpec& spec, bool replace);
   // Removes a file and its records (12 when missing).
   Status remove(const std::string& path);
+  // Another name for a file nobody has open; replaces one of that name.
+  Status rename(const std::string& from, const std::string& to);
   // Names of all files whose name starts with `prefix`.
   Status list(const std::string& prefix, std::vector<std::string>& names);
   // Is the file open in a block anywhere (another session holds its mark)?

@@ -57,22 +57,24 @@ class SqliteBackend final : public Backend {
     if (::stat(path.c_str(), &st) == 0) {
       if (!replace) return status::fileExists;
       // A file open anywhere, in this process or another, is not replaced.
-      int fd = openLockFile(path + ".lck");
-      bool busy = fd >= 0 && detail::lockedByOther(fd, kOpenByte);
-      if (fd >= 0) ::close(fd);
-      if (busy) return status::fileLocked;
+      if (openAnywhere(path)) return status::fileLocked;
     }
     return createFile(path, spec, options_);
   }
 
   Status remove(const std::string& path) override {
     if (!exists(path)) return status::fileNotFound;
-    int fd = openLockFile(path + ".lck");
-    bool busy = fd >= 0 && detail::lockedByOther(fd, kOpenByte);
-    if (fd >= 0) ::close(fd);
-    if (busy) return status::fileLocked;
+    if (openAnywhere(path)) return status::fileLocked;
     if (::unlink(path.c_str()) != 0) return errno == EACCES || errno == EPERM ? status::accessDenied : status::ioError;
     for (const char* suffix : {"-wal", "-shm", "-journal", ".lck"}) ::unlink((path + suffix).c_str());
+    return status::ok;
+  }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    if (!exists(from)) return status::fileNotFound;
+    if (openAnywhere(from) || (exists(to) && openAnywhere(to))) return status::fileLocked;
+    if (::rename(from.c_str(), to.c_str()) != 0)
+      return errno == EACCES || errno == EPERM || errno == EROFS ? status::accessDenied : status::ioError;
     return status::ok;
   }
 
@@ -105,6 +107,13 @@ class SqliteBackend final : public Backend {
   }
 
  private:
+  static bool openAnywhere(const std::string& path) {
+    int fd = openLockFile(path + ".lck");
+    bool busy = fd >= 0 && detail::lockedByOther(fd, kOpenByte);
+    if (fd >= 0) ::close(fd);
+    return busy;
+  }
+
   Options options_;
 };
 

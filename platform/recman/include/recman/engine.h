@@ -79,6 +79,9 @@ class Engine {
   bool exists(const std::string& path);
   // Names of the record-manager files directly in a folder, sorted.
   Status list(const std::string& folder, std::vector<std::string>& names);
+  // Gives a file nobody has open another name, replacing a closed file of
+  // that name (85 while either is open, 12 when `from` is missing).
+  Status rename(const std::string& from, const std::string& to);
   // Removes a file nobody has open (85 while open, 12 when missing).
   Status remove(const std::string& path);
   // Readable words for the last time the storage could not be reached
