@@ -1,0 +1,454 @@
+// The record manager on a local database server against raw libpq sending
+// the same statements (taken from the server's view of the engine's own
+// sessions, so they cannot drift apart) on the same records, and against
+// the embedded files: 1640-byte records with the nine keys of an order file.
+// The run starts a throwaway cluster of its own and prints a table of ratios
+// at the end.
+#include "cluster.h"
+#include "order_records.h"
+#include "raw_pg.h"
+
+#include <recman/engine.h>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace recman;
+using namespace order_records;
+using namespace server_bench;
+
+namespace {
+
+constexpr int kRecords = 5000;
+const char* const kName = "AUFTVE02.DTA";
+
+enum class Side { files, server, raw };
+
+Cluster* cluster = nullptr;
+
+// An order file behind an engine: in a folder, or on its own database.
+struct OrderFile {
+  std::string dir, path, conninfo;
+  std::unique_ptr<Engine> engine;
+  PositionBlock pb;
+  int inserted = 0;
+  std::string error;
+
+  OrderFile(bool onServer, int records) : dir(tempFolder("q6srvbench")), path(dir + "/" + kName) {
+    Options o;
+    if (onServer) {
+      conninfo = cluster->freshDatabase("bench");
+      if (conninfo.empty()) {
+        error = "no database on the server";
+        return;
+      }
+      o.server = conninfo;
+      o.serverRoot = dir;
+    }
+    engine = std::make_unique<Engine>(o);
+    if (Status st = engine->create(path, orderSpec(), true)) error = "create: status " + std::to_string(st);
+    else if (Status st2 = engine->open(pb, path)) error = "open: status " + std::to_string(st2);
+    for (int i = 0; i < records && error.empty(); ++i)
+      if (Status st = insertNext()) error = "fill: status " + std::to_string(st);
+  }
+  ~OrderFile() {
+    if (engine) engine->close(pb);
+    engine.reset();
+    std::system(("rm -rf " + dir).c_str());
+  }
+  Status insertNext() {
+    std::vector<uint8_t> r = record(inserted++);
+    uint16_t len = uint16_t(r.size());
+    std::u16string k;
+    return engine->call(op::insert, pb, r.data(), len, k, 0);
+  }
+};
+
+std::map<std::string, std::unique_ptr<OrderFile>>& files() {
+  static std::map<std::string, std::unique_ptr<OrderFile>> all;
+  return all;
+}
+
+// Made once per name, so that repeated runs of a benchmark share their setup.
+OrderFile* orderFile(benchmark::State& state, const std::string& name, bool onServer, int records) {
+  auto& f = files()[name];
+  if (!f) f = std::make_unique<OrderFile>(onServer, records);
+  if (!f->error.empty()) {
+    state.SkipWithError(f->error.c_str());
+    return nullptr;
+  }
+  return f.get();
+}
+
+// The raw side: its own data and lock connections to an order file's database.
+struct Anchor {
+  RawPg data, locks;
+  int32_t file = 0;
+  explicit Anchor(const OrderFile& f) : data(f.conninfo), locks(f.conninfo) {
+    Result r = data.exec(std::string("SELECT id FROM recman_files WHERE name = '") + kName + "'");
+    if (r && PQntuples(r.get()) == 1) file = int32_t(std::atoi(PQgetvalue(r.get(), 0, 0)));
+  }
+  bool ok() const { return data.ok() && locks.ok() && file != 0; }
+
+  // The statement one of the engine's sessions ran last, found by a piece
+  // of its text; prepared here under `name`.
+  bool adopt(benchmark::State& state, const std::string& name, const char* marker, std::string* text = nullptr) {
+    std::string sql = sessionStatement(data.get(), marker);
+    if (sql.empty()) {
+      state.SkipWithError((std::string("the engine sent no statement with ") + marker).c_str());
+      return false;
+    }
+    if (text) *text = sql;
+    if (!data.prepare(name, sql) || !locks.prepare(name, sql)) {
+      state.SkipWithError(("cannot prepare " + sql).c_str());
+      return false;
+    }
+    return true;
+  }
+};
+
+// What a client computes for the nine key entries of a record.
+std::vector<std::string> weightsOf(const FileSpec& spec, const std::vector<uint8_t>& rec) {
+  std::vector<std::string> out;
+  for (const Key& k : spec.keys) {
+    std::string w;
+    for (const Segment& s : k.segments)
+      for (size_t i = s.position - 1u; i < size_t(s.position - 1u + s.length); ++i) {
+        unsigned u = rec[2 * i] | rec[2 * i + 1] << 8;
+        if (u < 256) u = spec.acs->weights[u];
+        w.push_back(char(u >> 8));
+        w.push_back(char(u & 0xFF));
+      }
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+void Insert(benchmark::State& state, Side side) {
+  OrderFile* f = orderFile(state, side == Side::files    ? "insert/files"
+                                  : side == Side::server ? "insert/server"
+                                                         : "insert/raw",
+                           side != Side::files, 0);
+  if (!f) return;
+  if (side != Side::raw) {
+    for (auto _ : state)
+      if (Status st = f->insertNext()) state.SkipWithError(("insert " + std::to_string(st)).c_str());
+    return;
+  }
+  Anchor a(*f);
+  if (!a.ok() || f->insertNext() || !a.adopt(state, "i", "INSERT INTO recman_records")) return;
+  FileSpec spec = orderSpec();
+  Params p;
+  for (auto _ : state) {
+    std::vector<uint8_t> rec = record(f->inserted++);
+    std::vector<std::string> w = weightsOf(spec, rec);
+    p.clear().int4(a.file).bytes(rec.data(), rec.size());
+    for (const std::string& x : w) p.bytes(x);
+    Result r = a.data.run("i", p);
+    if (!r || PQntuples(r.get()) != 1) state.SkipWithError(("raw insert: " + a.data.error()).c_str());
+  }
+}
+
+void GetEqual(benchmark::State& state, Side side) {
+  OrderFile* f = orderFile(state, side == Side::files ? "reads/files" : "reads/server", side != Side::files, kRecords);
+  if (!f) return;
+  std::vector<uint8_t> buf(1640);
+  auto engineRead = [&](int i) {
+    std::u16string k = number(i, 8);
+    uint16_t len = 1640;
+    return f->engine->call(op::getEqual, f->pb, buf.data(), len, k, 0);
+  };
+  int n = 0;
+  if (side != Side::raw) {
+    for (auto _ : state)
+      if (engineRead((n++ * 7919) % kRecords)) state.SkipWithError("get equal");
+    return;
+  }
+  Anchor a(*f);
+  if (!a.ok() || engineRead(1) || !a.adopt(state, "ke", "AND k.w = $3 ORDER BY")) return;
+  Params p;
+  for (auto _ : state) {
+    int i = (n++ * 7919) % kRecords;
+    p.clear().int4(a.file).int2(0).bytes(weight0(i));
+    Result r = a.data.run("ke", p);
+    if (!r || PQntuples(r.get()) != 1) {
+      state.SkipWithError("raw get equal");
+      break;
+    }
+    std::memcpy(buf.data(), PQgetvalue(r.get(), 0, 2), size_t(PQgetlength(r.get(), 0, 2)));
+  }
+}
+
+// Walks key 0 one record per call; `ahead` rows per round trip on the raw side.
+void GetNext(benchmark::State& state, Side side, int ahead) {
+  OrderFile* f = orderFile(state, side == Side::files ? "reads/files" : "reads/server", side != Side::files, kRecords);
+  if (!f) return;
+  std::vector<uint8_t> buf(1640);
+  std::u16string key;
+  auto engineStep = [&](bool first) {
+    uint16_t len = 1640;
+    return f->engine->call(first ? op::getFirst : op::getNext, f->pb, buf.data(), len, key, 0);
+  };
+  bool atEnd = true;
+  if (side != Side::raw) {
+    for (auto _ : state) atEnd = engineStep(atEnd) != 0;
+    return;
+  }
+  Anchor a(*f);
+  std::string after;
+  if (!a.ok() || engineStep(true) || !a.adopt(state, "kf", "k.key = $2 ORDER BY k.w, k.id LIMIT 1") ||
+      engineStep(false) || !a.adopt(state, "ka", "(k.w, k.id) > ($3, $4)", &after))
+    return;
+  if (ahead > 1) {
+    size_t at = after.rfind("LIMIT 1");
+    if (at == std::string::npos || !a.data.prepare("kn", after.replace(at, 7, "LIMIT " + std::to_string(ahead)))) {
+      state.SkipWithError("read-ahead statement");
+      return;
+    }
+  }
+  Params p;
+  Result batch;
+  int row = 0;
+  std::string w;
+  int64_t id = 0;
+  for (auto _ : state) {
+    if (!batch || row >= PQntuples(batch.get())) {
+      if (atEnd) p.clear().int4(a.file).int2(0);
+      else p.clear().int4(a.file).int2(0).bytes(w).int8(id);
+      batch = a.data.run(atEnd ? "kf" : ahead > 1 ? "kn" : "ka", p);
+      row = 0;
+      if (!batch) {
+        state.SkipWithError("raw get next");
+        break;
+      }
+      if (PQntuples(batch.get()) == 0) {
+        batch.reset();
+        atEnd = true;
+        continue;
+      }
+    }
+    std::memcpy(buf.data(), PQgetvalue(batch.get(), row, 2), size_t(PQgetlength(batch.get(), row, 2)));
+    id = int8At(batch.get(), row, 0);
+    w.assign(PQgetvalue(batch.get(), row, 3), size_t(PQgetlength(batch.get(), row, 3)));
+    atEnd = false;
+    ++row;
+  }
+}
+
+// Rewrites record 500 without changing its keys; `changedOnly` keeps the key
+// entries whose weight stays as they are.
+void Update(benchmark::State& state, Side side, bool changedOnly) {
+  OrderFile* f = orderFile(state, side == Side::files    ? "update/files"
+                                  : side == Side::server ? "update/server"
+                                                         : "update/raw",
+                           side != Side::files, 1000);
+  if (!f) return;
+  std::vector<uint8_t> rec = record(500);
+  std::u16string key = number(500, 8);
+  uint16_t len = 1640;
+  if (f->engine->call(op::getEqual, f->pb, rec.data(), len, key, 0)) {
+    state.SkipWithError("get equal");
+    return;
+  }
+  auto engineUpdate = [&] {
+    rec[1000] = uint8_t(rec[1000] + 1);
+    len = 1640;
+    return f->engine->call(op::update, f->pb, rec.data(), len, key, 0);
+  };
+  if (side != Side::raw) {
+    for (auto _ : state)
+      if (engineUpdate()) state.SkipWithError("update");
+    return;
+  }
+  Anchor a(*f);
+  std::string sql;
+  if (!a.ok() || engineUpdate() || !a.adopt(state, "u", "UPDATE recman_records", &sql) ||
+      !a.adopt(state, "lo", "THEN NOT pg_advisory_unlock"))
+    return;
+  if (changedOnly) {
+    const std::string match = "AND k.key = v.key";
+    size_t at = sql.find(match);
+    if (at == std::string::npos ||
+        !a.data.prepare("uc", sql.insert(at + match.size(), " AND k.w IS DISTINCT FROM v.w"))) {
+      state.SkipWithError("changed-keys statement");
+      return;
+    }
+  }
+  Result cur = a.data.exec("SELECT r.id, r.ver FROM recman_records r JOIN recman_keys k ON k.file = r.file AND "
+                           "k.id = r.id WHERE k.key = 0 AND k.w = '\\x" +
+                           [] {
+                             std::string hex;
+                             for (unsigned char ch : weight0(500)) {
+                               char b[3];
+                               std::snprintf(b, sizeof b, "%02x", ch);
+                               hex += b;
+                             }
+                             return hex;
+                           }() + "'");
+  if (!cur || PQntuples(cur.get()) != 1) {
+    state.SkipWithError("record 500");
+    return;
+  }
+  int64_t id = std::atoll(PQgetvalue(cur.get(), 0, 0)), ver = std::atoll(PQgetvalue(cur.get(), 0, 1));
+  FileSpec spec = orderSpec();
+  Params p;
+  for (auto _ : state) {
+    rec[1000] = uint8_t(rec[1000] + 1);
+    // As the engine does: is the record locked by another block, then the write.
+    p.clear().int4(a.file).int4(int32_t(id));
+    Result l = a.locks.run("lo", p);
+    std::vector<std::string> w = weightsOf(spec, rec);
+    p.clear().int4(a.file).int8(id).bytes(rec.data(), rec.size()).int8(ver);
+    for (const std::string& x : w) p.bytes(x);
+    Result r = a.data.run(changedOnly ? "uc" : "u", p);
+    if (!l || !r || int8At(r.get(), 0, 0) != 1) {
+      state.SkipWithError(("raw update: " + a.data.error()).c_str());
+      break;
+    }
+    ++ver;
+  }
+}
+
+// Opening a file that is open on another block already and closing it again.
+void OpenClose(benchmark::State& state, Side side) {
+  OrderFile* f = orderFile(state, side == Side::files ? "open/files" : "open/server", side != Side::files, 10);
+  if (!f) return;
+  if (side != Side::raw) {
+    for (auto _ : state) {
+      PositionBlock pb;
+      if (f->engine->open(pb, f->path) || f->engine->close(pb)) state.SkipWithError("open/close");
+    }
+    return;
+  }
+  Anchor a(*f);
+  PositionBlock pb;
+  if (!a.ok() || f->engine->open(pb, f->path)) return;
+  bool adopted = a.adopt(state, "fl", "FROM recman_files WHERE name") &&
+                 a.adopt(state, "ls", "pg_try_advisory_lock_shared");
+  f->engine->close(pb);
+  if (!adopted) return;
+  Params p;
+  for (auto _ : state) {
+    p.clear().bytes(std::string(kName));
+    Result r = a.data.run("fl", p);
+    p.clear().int4(a.file).int4(0);
+    Result l = a.locks.run("ls", p);
+    Result u = a.locks.exec("SELECT pg_advisory_unlock_all()");
+    if (!r || PQntuples(r.get()) != 1 || !l || !u) {
+      state.SkipWithError("raw open/close");
+      break;
+    }
+  }
+}
+
+// Orientation: a bare round trip, and an advisory lock taken and given back.
+void RoundTrip(benchmark::State& state) {
+  OrderFile* f = orderFile(state, "open/server", true, 10);
+  if (!f) return;
+  RawPg c(f->conninfo);
+  if (!c.prepare("one", "SELECT 1")) return state.SkipWithError("prepare");
+  Params p;
+  for (auto _ : state)
+    if (!c.run("one", p)) state.SkipWithError("round trip");
+}
+
+void AdvisoryLockPair(benchmark::State& state) {
+  OrderFile* f = orderFile(state, "open/server", true, 10);
+  if (!f) return;
+  RawPg c(f->conninfo);
+  if (!c.prepare("l", "SELECT pg_try_advisory_lock($1, $2)") || !c.prepare("u", "SELECT pg_advisory_unlock($1, $2)"))
+    return state.SkipWithError("prepare");
+  Params p;
+  for (auto _ : state) {
+    p.clear().int4(999).int4(7);
+    Result l = c.run("l", p);
+    Result u = c.run("u", p);
+    if (!l || !u) state.SkipWithError("lock pair");
+  }
+}
+
+// Keeps each run's time for the table at the end.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  Collector() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
+        std::string name = r.benchmark_name();
+        size_t cut = name.find("/real_time");
+        if (cut != std::string::npos) name.erase(cut);
+        micros[name] = r.GetAdjustedRealTime();
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> micros;
+};
+
+void printRatios(const std::map<std::string, double>& t) {
+  auto at = [&](const std::string& n) {
+    auto it = t.find(n);
+    return it == t.end() ? 0.0 : it->second;
+  };
+  std::printf("\n%-10s %10s %10s %10s %12s %12s\n", "operation", "files us", "server us", "libpq us", "server/libpq",
+              "server/files");
+  for (const char* op : {"Insert", "GetEqual", "GetNext", "Update", "OpenClose"}) {
+    std::string o = op;
+    double fi = at(o + "/files"), s = at(o + "/server"), r = at(o + "/raw_libpq");
+    std::printf("%-10s %10.1f %10.1f %10.1f %11.2fx %11.2fx %s\n", op, fi, s, r, r > 0 ? s / r : 0.0,
+                fi > 0 ? s / fi : 0.0, r > 0 && s / r <= 1.5 ? "" : "  over 1.5x");
+  }
+  std::printf("\nget next, raw libpq reading 8 rows per round trip: %.1f us per row (%.2fx of one row per trip)\n",
+              at("GetNext/raw_libpq_read_ahead_8"),
+              at("GetNext/raw_libpq") > 0 ? at("GetNext/raw_libpq_read_ahead_8") / at("GetNext/raw_libpq") : 0.0);
+  std::printf("update, raw libpq writing only key entries whose weight changed: %.1f us (%.2fx)\n",
+              at("Update/raw_libpq_changed_keys_only"),
+              at("Update/raw_libpq") > 0 ? at("Update/raw_libpq_changed_keys_only") / at("Update/raw_libpq") : 0.0);
+  std::printf("round trip %.1f us, advisory lock and unlock %.1f us\n", at("RoundTrip/raw_libpq"),
+              at("AdvisoryLockPair/raw_libpq"));
+}
+
+// Real time: most of an operation is spent waiting for the server.
+#define SERVER_BENCH(...) BENCHMARK_CAPTURE(__VA_ARGS__)->UseRealTime()->Unit(benchmark::kMicrosecond)
+
+}  // namespace
+
+SERVER_BENCH(Insert, files, Side::files);
+SERVER_BENCH(Insert, server, Side::server);
+SERVER_BENCH(Insert, raw_libpq, Side::raw);
+SERVER_BENCH(GetEqual, files, Side::files);
+SERVER_BENCH(GetEqual, server, Side::server);
+SERVER_BENCH(GetEqual, raw_libpq, Side::raw);
+SERVER_BENCH(GetNext, files, Side::files, 1);
+SERVER_BENCH(GetNext, server, Side::server, 1);
+SERVER_BENCH(GetNext, raw_libpq, Side::raw, 1);
+SERVER_BENCH(GetNext, raw_libpq_read_ahead_8, Side::raw, 8);
+SERVER_BENCH(Update, files, Side::files, false);
+SERVER_BENCH(Update, server, Side::server, false);
+SERVER_BENCH(Update, raw_libpq, Side::raw, false);
+SERVER_BENCH(Update, raw_libpq_changed_keys_only, Side::raw, true);
+SERVER_BENCH(OpenClose, files, Side::files);
+SERVER_BENCH(OpenClose, server, Side::server);
+SERVER_BENCH(OpenClose, raw_libpq, Side::raw);
+BENCHMARK(RoundTrip)->Name("RoundTrip/raw_libpq")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(AdvisoryLockPair)->Name("AdvisoryLockPair/raw_libpq")->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Cluster c;
+  if (!c.ok()) return 1;
+  cluster = &c;
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  files().clear();
+  printRatios(collector.micros);
+  benchmark::Shutdown();
+  return 0;
+}
