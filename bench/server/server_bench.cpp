@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -131,6 +132,46 @@ std::vector<std::string> weightsOf(const FileSpec& spec, const std::vector<uint8
   return out;
 }
 
+bool rawInsert(Anchor& a, const FileSpec& spec, Params& p, int n) {
+  std::vector<uint8_t> rec = record(n);
+  std::vector<std::string> w = weightsOf(spec, rec);
+  p.clear().int4(a.file).bytes(rec.data(), rec.size());
+  for (const std::string& x : w) p.bytes(x);
+  Result r = a.data.run("i", p);
+  return r && PQntuples(r.get()) == 1;
+}
+
+// As the engine updates: is the record locked by another block, then the write.
+bool rawUpdate(Anchor& a, const FileSpec& spec, Params& p, const char* statement, std::vector<uint8_t>& rec,
+               int64_t id, int64_t& ver) {
+  rec[1000] = uint8_t(rec[1000] + 1);
+  p.clear().int4(a.file).int4(int32_t(id));
+  Result l = a.locks.run("lo", p);
+  std::vector<std::string> w = weightsOf(spec, rec);
+  p.clear().int4(a.file).int8(id).bytes(rec.data(), rec.size()).int8(ver);
+  for (const std::string& x : w) p.bytes(x);
+  Result r = a.data.run(statement, p);
+  if (!l || !r || int8At(r.get(), 0, 0) != 1) return false;
+  ++ver;
+  return true;
+}
+
+// Id and version of record n, found by its key 0.
+bool recordAt(Anchor& a, int n, int64_t& id, int64_t& ver) {
+  std::string hex;
+  for (unsigned char ch : weight0(n)) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", ch);
+    hex += b;
+  }
+  Result cur = a.data.exec("SELECT r.id, r.ver FROM recman_records r JOIN recman_keys k ON k.file = r.file AND "
+                           "k.id = r.id WHERE k.key = 0 AND k.w = '\\x" + hex + "'");
+  if (!cur || PQntuples(cur.get()) != 1) return false;
+  id = std::atoll(PQgetvalue(cur.get(), 0, 0));
+  ver = std::atoll(PQgetvalue(cur.get(), 0, 1));
+  return true;
+}
+
 void Insert(benchmark::State& state, Side side) {
   OrderFile* f = orderFile(state, side == Side::files    ? "insert/files"
                                   : side == Side::server ? "insert/server"
@@ -146,14 +187,8 @@ void Insert(benchmark::State& state, Side side) {
   if (!a.ok() || f->insertNext() || !a.adopt(state, "i", "INSERT INTO recman_records")) return;
   FileSpec spec = orderSpec();
   Params p;
-  for (auto _ : state) {
-    std::vector<uint8_t> rec = record(f->inserted++);
-    std::vector<std::string> w = weightsOf(spec, rec);
-    p.clear().int4(a.file).bytes(rec.data(), rec.size());
-    for (const std::string& x : w) p.bytes(x);
-    Result r = a.data.run("i", p);
-    if (!r || PQntuples(r.get()) != 1) state.SkipWithError(("raw insert: " + a.data.error()).c_str());
-  }
+  for (auto _ : state)
+    if (!rawInsert(a, spec, p, f->inserted++)) state.SkipWithError(("raw insert: " + a.data.error()).c_str());
 }
 
 void GetEqual(benchmark::State& state, Side side) {
@@ -186,15 +221,23 @@ void GetEqual(benchmark::State& state, Side side) {
   }
 }
 
-// Walks key 0 one record per call; `ahead` rows per round trip on the raw side.
-void GetNext(benchmark::State& state, Side side, int ahead) {
+// The key entry found on its own before its record is joined: a plan the
+// server can keep (the joined form is planned afresh on every call).
+const char* const kAfterInSubquery =
+    "SELECT r.id, r.ver, r.data, k.w FROM (SELECT w, id FROM recman_keys WHERE file = $1 AND key = $2 AND "
+    "(w, id) > ($3, $4) ORDER BY w, id LIMIT 1) k JOIN recman_records r ON r.file = $1 AND r.id = k.id";
+
+// Walks a key one record per call; on the raw side `ahead` rows per round
+// trip, or with the key entry in a subquery. Key 4 holds one value in every
+// record.
+void GetNext(benchmark::State& state, Side side, int ahead, int keyNum, bool subquery = false) {
   OrderFile* f = orderFile(state, side == Side::files ? "reads/files" : "reads/server", side != Side::files, kRecords);
   if (!f) return;
   std::vector<uint8_t> buf(1640);
   std::u16string key;
   auto engineStep = [&](bool first) {
     uint16_t len = 1640;
-    return f->engine->call(first ? op::getFirst : op::getNext, f->pb, buf.data(), len, key, 0);
+    return f->engine->call(first ? op::getFirst : op::getNext, f->pb, buf.data(), len, key, keyNum);
   };
   bool atEnd = true;
   if (side != Side::raw) {
@@ -206,6 +249,10 @@ void GetNext(benchmark::State& state, Side side, int ahead) {
   if (!a.ok() || engineStep(true) || !a.adopt(state, "kf", "k.key = $2 ORDER BY k.w, k.id LIMIT 1") ||
       engineStep(false) || !a.adopt(state, "ka", "(k.w, k.id) > ($3, $4)", &after))
     return;
+  if (subquery && !a.data.prepare("ka", kAfterInSubquery)) {
+    state.SkipWithError("subquery statement");
+    return;
+  }
   if (ahead > 1) {
     size_t at = after.rfind("LIMIT 1");
     if (at == std::string::npos || !a.data.prepare("kn", after.replace(at, 7, "LIMIT " + std::to_string(ahead)))) {
@@ -220,8 +267,8 @@ void GetNext(benchmark::State& state, Side side, int ahead) {
   int64_t id = 0;
   for (auto _ : state) {
     if (!batch || row >= PQntuples(batch.get())) {
-      if (atEnd) p.clear().int4(a.file).int2(0);
-      else p.clear().int4(a.file).int2(0).bytes(w).int8(id);
+      if (atEnd) p.clear().int4(a.file).int2(int16_t(keyNum));
+      else p.clear().int4(a.file).int2(int16_t(keyNum)).bytes(w).int8(id);
       batch = a.data.run(atEnd ? "kf" : ahead > 1 ? "kn" : "ka", p);
       row = 0;
       if (!batch) {
@@ -281,39 +328,64 @@ void Update(benchmark::State& state, Side side, bool changedOnly) {
       return;
     }
   }
-  Result cur = a.data.exec("SELECT r.id, r.ver FROM recman_records r JOIN recman_keys k ON k.file = r.file AND "
-                           "k.id = r.id WHERE k.key = 0 AND k.w = '\\x" +
-                           [] {
-                             std::string hex;
-                             for (unsigned char ch : weight0(500)) {
-                               char b[3];
-                               std::snprintf(b, sizeof b, "%02x", ch);
-                               hex += b;
-                             }
-                             return hex;
-                           }() + "'");
-  if (!cur || PQntuples(cur.get()) != 1) {
+  int64_t id = 0, ver = 0;
+  if (!recordAt(a, 500, id, ver)) {
     state.SkipWithError("record 500");
     return;
   }
-  int64_t id = std::atoll(PQgetvalue(cur.get(), 0, 0)), ver = std::atoll(PQgetvalue(cur.get(), 0, 1));
   FileSpec spec = orderSpec();
   Params p;
-  for (auto _ : state) {
-    rec[1000] = uint8_t(rec[1000] + 1);
-    // As the engine does: is the record locked by another block, then the write.
-    p.clear().int4(a.file).int4(int32_t(id));
-    Result l = a.locks.run("lo", p);
-    std::vector<std::string> w = weightsOf(spec, rec);
-    p.clear().int4(a.file).int8(id).bytes(rec.data(), rec.size()).int8(ver);
-    for (const std::string& x : w) p.bytes(x);
-    Result r = a.data.run(changedOnly ? "uc" : "u", p);
-    if (!l || !r || int8At(r.get(), 0, 0) != 1) {
+  for (auto _ : state)
+    if (!rawUpdate(a, spec, p, changedOnly ? "uc" : "u", rec, id, ver)) {
       state.SkipWithError(("raw update: " + a.data.error()).c_str());
       break;
     }
-    ++ver;
+}
+
+// The engine and raw libpq by turns on one file, each timed on its own, so
+// that the ratio holds while the load of a shared machine (and its disk)
+// changes: inserts, or updates of two records.
+void PairedWrites(benchmark::State& state, bool update) {
+  OrderFile* f = orderFile(state, update ? "paired/update" : "paired/insert", true, update ? 1000 : 0);
+  if (!f) return;
+  Anchor a(*f);
+  std::vector<uint8_t> mine = record(500), theirs = record(600);
+  std::u16string key = number(500, 8);
+  uint16_t len = 1640;
+  auto engineWrite = [&] {
+    if (!update) return f->insertNext();
+    mine[1000] = uint8_t(mine[1000] + 1);
+    len = 1640;
+    return f->engine->call(op::update, f->pb, mine.data(), len, key, 0);
+  };
+  int64_t id = 0, ver = 0;
+  if (!a.ok() || (update && f->engine->call(op::getEqual, f->pb, mine.data(), len, key, 0)) || engineWrite() ||
+      !a.adopt(state, update ? "u" : "i", update ? "UPDATE recman_records" : "INSERT INTO recman_records") ||
+      (update && (!a.adopt(state, "lo", "THEN NOT pg_advisory_unlock") || !recordAt(a, 600, id, ver))))
+    return;
+  FileSpec spec = orderSpec();
+  Params p;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration engineTime{}, rawTime{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    Status st = engineWrite();
+    auto t1 = Clock::now();
+    bool raw = update ? rawUpdate(a, spec, p, "u", theirs, id, ver) : rawInsert(a, spec, p, f->inserted++);
+    auto t2 = Clock::now();
+    engineTime += t1 - t0;
+    rawTime += t2 - t1;
+    if (st || !raw) {
+      state.SkipWithError("paired write");
+      break;
+    }
   }
+  double n = double(state.iterations() ? state.iterations() : 1);
+  double e = std::chrono::duration<double, std::micro>(engineTime).count() / n;
+  double r = std::chrono::duration<double, std::micro>(rawTime).count() / n;
+  state.counters["recman_us"] = e;
+  state.counters["libpq_us"] = r;
+  state.counters["ratio"] = r > 0 ? e / r : 0;
 }
 
 // Opening a file that is open on another block already and closing it again.
@@ -385,6 +457,7 @@ class Collector : public benchmark::ConsoleReporter {
         size_t cut = name.find("/real_time");
         if (cut != std::string::npos) name.erase(cut);
         micros[name] = r.GetAdjustedRealTime();
+        for (const auto& [counter, value] : r.counters) micros[name + "#" + counter] = value;
       }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -398,18 +471,30 @@ void printRatios(const std::map<std::string, double>& t) {
   };
   std::printf("\n%-10s %10s %10s %10s %12s %12s\n", "operation", "files us", "server us", "libpq us", "server/libpq",
               "server/files");
-  for (const char* op : {"Insert", "GetEqual", "GetNext", "Update", "OpenClose"}) {
-    std::string o = op;
-    double fi = at(o + "/files"), s = at(o + "/server"), r = at(o + "/raw_libpq");
+  for (const char* op : {"Insert", "GetEqual", "GetNext", "GetNext4", "Update", "OpenClose"}) {
+    std::string o = op, tail;
+    if (o == "GetNext4") o = "GetNext", tail = "_key4";
+    double fi = at(o + "/files" + tail), s = at(o + "/server" + tail), r = at(o + "/raw_libpq" + tail);
     std::printf("%-10s %10.1f %10.1f %10.1f %11.2fx %11.2fx %s\n", op, fi, s, r, r > 0 ? s / r : 0.0,
                 fi > 0 ? s / fi : 0.0, r > 0 && s / r <= 1.5 ? "" : "  over 1.5x");
   }
   std::printf("\nget next, raw libpq reading 8 rows per round trip: %.1f us per row (%.2fx of one row per trip)\n",
               at("GetNext/raw_libpq_read_ahead_8"),
               at("GetNext/raw_libpq") > 0 ? at("GetNext/raw_libpq_read_ahead_8") / at("GetNext/raw_libpq") : 0.0);
+  for (const char* k : {"", "_key4"})
+    std::printf("get next%s, raw libpq with the key entry in a subquery: %.1f us (%.2fx of the joined form)\n", k,
+                at(std::string("GetNext/raw_libpq_subquery") + k),
+                at(std::string("GetNext/raw_libpq") + k) > 0
+                    ? at(std::string("GetNext/raw_libpq_subquery") + k) / at(std::string("GetNext/raw_libpq") + k)
+                    : 0.0);
   std::printf("update, raw libpq writing only key entries whose weight changed: %.1f us (%.2fx)\n",
               at("Update/raw_libpq_changed_keys_only"),
               at("Update/raw_libpq") > 0 ? at("Update/raw_libpq_changed_keys_only") / at("Update/raw_libpq") : 0.0);
+  for (const char* w : {"insert", "update"}) {
+    std::string n = std::string("PairedWrites/") + w;
+    std::printf("%s by turns on one file: record manager %.1f us, libpq %.1f us, %.2fx\n", w,
+                at(n + "#recman_us"), at(n + "#libpq_us"), at(n + "#ratio"));
+  }
   std::printf("round trip %.1f us, advisory lock and unlock %.1f us\n", at("RoundTrip/raw_libpq"),
               at("AdvisoryLockPair/raw_libpq"));
 }
@@ -425,14 +510,21 @@ SERVER_BENCH(Insert, raw_libpq, Side::raw);
 SERVER_BENCH(GetEqual, files, Side::files);
 SERVER_BENCH(GetEqual, server, Side::server);
 SERVER_BENCH(GetEqual, raw_libpq, Side::raw);
-SERVER_BENCH(GetNext, files, Side::files, 1);
-SERVER_BENCH(GetNext, server, Side::server, 1);
-SERVER_BENCH(GetNext, raw_libpq, Side::raw, 1);
-SERVER_BENCH(GetNext, raw_libpq_read_ahead_8, Side::raw, 8);
+SERVER_BENCH(GetNext, files, Side::files, 1, 0);
+SERVER_BENCH(GetNext, server, Side::server, 1, 0);
+SERVER_BENCH(GetNext, raw_libpq, Side::raw, 1, 0);
+SERVER_BENCH(GetNext, raw_libpq_read_ahead_8, Side::raw, 8, 0);
+SERVER_BENCH(GetNext, raw_libpq_subquery, Side::raw, 1, 0, true);
+SERVER_BENCH(GetNext, files_key4, Side::files, 1, 4);
+SERVER_BENCH(GetNext, server_key4, Side::server, 1, 4);
+SERVER_BENCH(GetNext, raw_libpq_key4, Side::raw, 1, 4);
+SERVER_BENCH(GetNext, raw_libpq_subquery_key4, Side::raw, 1, 4, true);
 SERVER_BENCH(Update, files, Side::files, false);
 SERVER_BENCH(Update, server, Side::server, false);
 SERVER_BENCH(Update, raw_libpq, Side::raw, false);
 SERVER_BENCH(Update, raw_libpq_changed_keys_only, Side::raw, true);
+SERVER_BENCH(PairedWrites, insert, false);
+SERVER_BENCH(PairedWrites, update, true);
 SERVER_BENCH(OpenClose, files, Side::files);
 SERVER_BENCH(OpenClose, server, Side::server);
 SERVER_BENCH(OpenClose, raw_libpq, Side::raw);

@@ -40,7 +40,7 @@ bool run(RawPg& c, const std::string& sql) {
 
 // Prints the plan; true when the scan of the key entries seeks to the
 // position (the row comparison is an index condition, not a filter).
-bool explain(RawPg& c, const std::string& label, const std::string& statement) {
+bool explain(RawPg& c, const std::string& label, const std::string& statement, bool checkSeek = true) {
   Result r = c.exec("EXPLAIN (ANALYZE, BUFFERS, COSTS OFF) " + statement);
   if (!r) {
     std::fprintf(stderr, "%s\n", c.error().c_str());
@@ -51,11 +51,15 @@ bool explain(RawPg& c, const std::string& label, const std::string& statement) {
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     std::string line = PQgetvalue(r.get(), i, 0);
     std::printf("   %s\n", line.c_str());
-    if (line.find("Index Cond") != std::string::npos && line.find("ROW(") != std::string::npos) seek = true;
-    if (line.find("Index Cond") != std::string::npos && line.find("(k.id >") != std::string::npos) seek = true;
-    if (line.find("Rows Removed by Filter") != std::string::npos) filtered = true;
+    bool cond = line.find("Index Cond") != std::string::npos;
+    if (cond && (line.find("ROW(w, id) >") != std::string::npos || line.find("(id > ") != std::string::npos))
+      seek = true;
+    if (line.find("Rows Removed by Filter") != std::string::npos || line.find("Sort Key") != std::string::npos)
+      filtered = true;
   }
-  std::printf("   => %s\n\n", seek && !filtered ? "index seek to the position" : "no seek: rows scanned and filtered");
+  if (!checkSeek) return true;
+  std::printf("   => %s\n\n", seek && !filtered ? "index seek to the position, no sort"
+                                                 : "no straight seek: rows scanned, filtered or sorted");
   return seek && !filtered;
 }
 
@@ -93,6 +97,12 @@ int main() {
   std::string split = after;
   split.replace(split.find("(k.w, k.id) > ($3, $4)"), 22, "k.w = $3 AND k.id > $4");
 
+  // The key entry found first on its own, then its record: no join order
+  // for a generic plan to get wrong.
+  const std::string nested =
+      "SELECT r.id, r.ver, r.data, k.w FROM (SELECT w, id FROM recman_keys WHERE file = $1 AND key = $2 AND "
+      "(w, id) > ($3, $4) ORDER BY w, id LIMIT 1) k JOIN recman_records r ON r.file = $1 AND r.id = k.id";
+
   Result fr = c.exec("SELECT id FROM recman_files WHERE name = 'AUFTVE02.DTA'");
   std::string file = PQgetvalue(fr.get(), 0, 0);
   std::printf("adding 2,000 document files of 10 records each ...\n\n");
@@ -106,10 +116,12 @@ int main() {
               "+ s.rn, k.uniq FROM recman_files f, src s JOIN recman_keys k ON k.file = " + file +
               " AND k.id = s.id WHERE f.id <> " + file) ||
       !run(c, "ANALYZE") || !run(c, "PREPARE ka(int4, int2, bytea, int8) AS " + after) ||
-      !run(c, "PREPARE ks(int4, int2, bytea, int8) AS " + split))
+      !run(c, "PREPARE ks(int4, int2, bytea, int8) AS " + split) ||
+      !run(c, "PREPARE kn(int4, int2, bytea, int8) AS " + nested))
     return 1;
 
-  std::printf("get next, as the engine sends it:\n   %s\n\n", after.c_str());
+  std::printf("get next, as the engine sends it:\n   %s\n\nthe key entry in a subquery:\n   %s\n\n", after.c_str(),
+              nested.c_str());
   int seeks = 0, cases = 0;
   for (int k : {0, 2, 3, 4}) {
     Result d = c.exec("SELECT count(DISTINCT w) FROM recman_keys WHERE file = " + file + " AND key = " +
@@ -122,11 +134,16 @@ int main() {
     std::string args = "(" + file + ", " + std::to_string(k) + ", " + w + ", " + PQgetvalue(pos.get(), 0, 1) + ")";
     std::printf("==== key %d: %s distinct values, position in the middle of the file\n\n", k,
                 PQgetvalue(d.get(), 0, 0));
-    for (const char* mode : {"force_custom_plan", "force_generic_plan"}) {
+    // auto: what a session that ran the statement ten times gets, as the engine's does.
+    for (const char* mode : {"force_custom_plan", "force_generic_plan", "auto"}) {
       if (!run(c, std::string("SET plan_cache_mode = ") + mode)) return 1;
+      for (int i = 0; i < 10 && std::string(mode) == "auto"; ++i)
+        if (!run(c, "EXECUTE ka" + args) || !run(c, "EXECUTE ks" + args) || !run(c, "EXECUTE kn" + args)) return 1;
       seeks += explain(c, std::string("row-value form, ") + mode, "EXECUTE ka" + args);
       seeks += explain(c, std::string("split form (k.w = $3 AND k.id > $4), ") + mode, "EXECUTE ks" + args);
-      cases += 2;
+      seeks += explain(c, std::string("row-value form, key entry in a subquery of its own, ") + mode,
+                       "EXECUTE kn" + args);
+      cases += 3;
     }
   }
   run(c, "RESET plan_cache_mode");
@@ -160,7 +177,7 @@ int main() {
   args += ")";
   std::printf("\nupdate, as the engine sends it:\n   %s\n\n", update.c_str());
   if (!run(c, "PREPARE u AS " + update) || !run(c, "BEGIN")) return 1;
-  explain(c, "update of that record (rolled back)", "EXECUTE u" + args);
+  explain(c, "update of that record (rolled back)", "EXECUTE u" + args, false);
   run(c, "ROLLBACK");
   Result stats = c.exec("SELECT relname, n_tup_upd, n_tup_hot_upd, n_dead_tup FROM pg_stat_user_tables WHERE relname "
                         "LIKE 'recman_%' ORDER BY relname");
