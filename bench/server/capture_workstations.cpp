@@ -111,7 +111,7 @@ int workstation(const fs::path& dir, const std::string& server, int run, int wor
   char byte = 'r';
   if (write(ready, &byte, 1) != 1 || read(go, &byte, 1) != 1) return 1;
   Pass passes[2];
-  int failed = 0;
+  int failed = 0, firstStatus = 0;
   for (Pass& pass : passes) {
     pass.start = now();
     for (const std::string& n : numbers) {
@@ -119,7 +119,7 @@ int workstation(const fs::path& dir, const std::string& server, int run, int wor
       B_String docName = folder + B_String::fromUtf8(n + ".DTA ");
       short status = 0, length = 0;
       P_btrvfar(0, status, block(context, 5), 0, 0, length, docName, 0, true);
-      if (status != 0) ++failed;
+      if (status != 0 && !failed++) firstStatus = status;
       B_String nr = B_String::fromUtf8(n);
       double t = now();
       P_auftdateierfassen(nr, art);
@@ -131,7 +131,7 @@ int workstation(const fs::path& dir, const std::string& server, int run, int wor
   }
   std::ofstream f(out);
   f.precision(17);
-  f << port->alerts().size() << ' ' << failed << '\n';
+  f << port->alerts().size() << ' ' << failed << ' ' << firstStatus << '\n';
   for (const Pass& p : passes) {
     f << p.start << ' ' << p.end << ' ' << p.micros.size();
     for (double m : p.micros) f << ' ' << m;
@@ -195,10 +195,13 @@ bool runWorkers(const fs::path& base, const std::string& server, int run, int wo
 
   Pass total[2];
   size_t alerts = 0, failed = 0;
+  int firstStatus = 0;
   for (int w = 0; w < workers; ++w) {
     std::ifstream in(base / ("run" + std::to_string(run) + "-" + std::to_string(w) + ".txt"));
     size_t a = 0, f = 0;
-    in >> a >> f;
+    int s0 = 0;
+    in >> a >> f >> s0;
+    if (s0 && !firstStatus) firstStatus = s0;
     alerts += a;
     failed += f;
     for (Pass& t : total) {
@@ -222,7 +225,9 @@ bool runWorkers(const fs::path& base, const std::string& server, int run, int wo
                 wall > 0 ? double(t.micros.size()) / wall : 0.0, percentile(t.micros, 0.5) / 1000,
                 percentile(t.micros, 0.99) / 1000, percentile(t.micros, 1.0) / 1000);
   }
-  if (alerts || failed) std::printf("          messages shown: %zu, documents that did not open: %zu\n", alerts, failed);
+  if (alerts || failed)
+    std::printf("          messages shown: %zu, documents that did not open: %zu (status %d)\n", alerts, failed,
+                firstStatus);
   return alerts == 0 && failed == 0;
 }
 

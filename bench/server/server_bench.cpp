@@ -247,7 +247,7 @@ void GetNext(benchmark::State& state, Side side, int ahead, int keyNum, bool sub
   Anchor a(*f);
   std::string after;
   if (!a.ok() || engineStep(true) || !a.adopt(state, "kf", "k.key = $2 ORDER BY k.w, k.id LIMIT 1") ||
-      engineStep(false) || !a.adopt(state, "ka", "(k.w, k.id) > ($3, $4)", &after))
+      engineStep(false) || !a.adopt(state, subquery ? "kx" : "ka", "(k.w, k.id) > ($3, $4)", &after))
     return;
   if (subquery && !a.data.prepare("ka", kAfterInSubquery)) {
     state.SkipWithError("subquery statement");
