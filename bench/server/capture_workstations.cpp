@@ -4,6 +4,9 @@
 // capture, first of new documents (the entry is inserted), then of the same
 // documents again (the entry is read with a lock and rewritten).
 //
+// "sessions" is the most server sessions a workstation saw open (of all
+// workstations) at the end of a pass.
+//
 // Usage: capture_workstations [--workers 1,8] [--captures 100] [--entries 2000]
 // Starts a throwaway cluster unless Q6_BENCH_SERVER names a server.
 #include "capture_documents.h"
@@ -88,7 +91,17 @@ int prefill(const fs::path& dir, const std::string& server, int entries) {
 struct Pass {
   double start = 0, end = 0;
   std::vector<double> micros;
+  long long sessions = 0;  // on the server when the pass ended, all workstations
 };
+
+long long serverSessions(const std::string& conninfo) {
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  PGresult* r = PQexec(c, "SELECT count(*) - 1 FROM pg_stat_activity WHERE datname = current_database()");
+  long long n = PQresultStatus(r) == PGRES_TUPLES_OK ? std::atoll(PQgetvalue(r, 0, 0)) : -1;
+  PQclear(r);
+  PQfinish(c);
+  return n;
+}
 
 // One workstation: builds its documents, says so on `ready`, waits for a
 // byte on `go`, captures each document twice over and writes its timings.
@@ -128,12 +141,13 @@ int workstation(const fs::path& dir, const std::string& server, int run, int wor
       block(context, 5) = B_String(u' ', 128);
     }
     pass.end = now();
+    pass.sessions = serverSessions(server);
   }
   std::ofstream f(out);
   f.precision(17);
   f << port->alerts().size() << ' ' << failed << ' ' << firstStatus << '\n';
   for (const Pass& p : passes) {
-    f << p.start << ' ' << p.end << ' ' << p.micros.size();
+    f << p.start << ' ' << p.end << ' ' << p.sessions << ' ' << p.micros.size();
     for (double m : p.micros) f << ' ' << m;
     f << '\n';
   }
@@ -206,8 +220,10 @@ bool runWorkers(const fs::path& base, const std::string& server, int run, int wo
     failed += f;
     for (Pass& t : total) {
       double s = 0, e = 0;
+      long long sessions = 0;
       size_t n = 0;
-      in >> s >> e >> n;
+      in >> s >> e >> sessions >> n;
+      t.sessions = std::max(t.sessions, sessions);
       t.start = t.start == 0 ? s : std::min(t.start, s);
       t.end = std::max(t.end, e);
       for (size_t i = 0; i < n; ++i) {
@@ -221,9 +237,9 @@ bool runWorkers(const fs::path& base, const std::string& server, int run, int wo
   for (int i = 0; i < 2; ++i) {
     const Pass& t = total[i];
     double wall = t.end - t.start;
-    std::printf("%8d  %-15s %9zu %12.0f %10.0f %10.0f %10.0f\n", workers, names[i], t.micros.size(),
+    std::printf("%8d  %-15s %9zu %12.0f %10.1f %10.1f %10.1f %9lld\n", workers, names[i], t.micros.size(),
                 wall > 0 ? double(t.micros.size()) / wall : 0.0, percentile(t.micros, 0.5) / 1000,
-                percentile(t.micros, 0.99) / 1000, percentile(t.micros, 1.0) / 1000);
+                percentile(t.micros, 0.99) / 1000, percentile(t.micros, 1.0) / 1000, t.sessions);
   }
   if (alerts || failed)
     std::printf("          messages shown: %zu, documents that did not open: %zu (status %d)\n", alerts, failed,
@@ -268,8 +284,8 @@ int main(int argc, char** argv) {
   long long before = ok ? countEntries(server) : -1;
   if (ok) {
     std::printf("order management of %d entries on one server; %d documents per workstation\n\n", entries, captures);
-    std::printf("%8s  %-15s %9s %12s %10s %10s %10s\n", "workers", "capture", "captures", "captures/s", "p50 ms",
-                "p99 ms", "max ms");
+    std::printf("%8s  %-15s %9s %12s %10s %10s %10s %9s\n", "workers", "capture", "captures", "captures/s", "p50 ms",
+                "p99 ms", "max ms", "sessions");
   }
   long long added = 0;
   for (size_t r = 0; ok && r < workerCounts.size(); ++r) {
