@@ -342,6 +342,16 @@ void Update(benchmark::State& state, Side side, bool changedOnly) {
     }
 }
 
+void pairedCounters(benchmark::State& state, std::chrono::steady_clock::duration engine,
+                    std::chrono::steady_clock::duration raw) {
+  double n = double(state.iterations() ? state.iterations() : 1);
+  double e = std::chrono::duration<double, std::micro>(engine).count() / n;
+  double r = std::chrono::duration<double, std::micro>(raw).count() / n;
+  state.counters["recman_us"] = e;
+  state.counters["libpq_us"] = r;
+  state.counters["ratio"] = r > 0 ? e / r : 0;
+}
+
 // The engine and raw libpq by turns on one file, each timed on its own, so
 // that the ratio holds while the load of a shared machine (and its disk)
 // changes: inserts, or updates of two records.
@@ -380,12 +390,26 @@ void PairedWrites(benchmark::State& state, bool update) {
       break;
     }
   }
-  double n = double(state.iterations() ? state.iterations() : 1);
-  double e = std::chrono::duration<double, std::micro>(engineTime).count() / n;
-  double r = std::chrono::duration<double, std::micro>(rawTime).count() / n;
-  state.counters["recman_us"] = e;
-  state.counters["libpq_us"] = r;
-  state.counters["ratio"] = r > 0 ? e / r : 0;
+  pairedCounters(state, engineTime, rawTime);
+}
+
+// The statements of an open: the catalogue lookup and the file's shared mark.
+bool adoptOpen(benchmark::State& state, OrderFile& f, Anchor& a) {
+  PositionBlock pb;
+  if (f.engine->open(pb, f.path)) return false;
+  bool adopted = a.adopt(state, "fl", "FROM recman_files WHERE name") &&
+                 a.adopt(state, "ls", "pg_try_advisory_lock_shared");
+  f.engine->close(pb);
+  return adopted;
+}
+
+bool rawOpenClose(Anchor& a, Params& p) {
+  p.clear().bytes(std::string(kName));
+  Result r = a.data.run("fl", p);
+  p.clear().int4(a.file).int4(0);
+  Result l = a.locks.run("ls", p);
+  Result u = a.locks.exec("SELECT pg_advisory_unlock_all()");
+  return r && PQntuples(r.get()) == 1 && l && u;
 }
 
 // Opening a file that is open on another block already and closing it again.
@@ -400,24 +424,40 @@ void OpenClose(benchmark::State& state, Side side) {
     return;
   }
   Anchor a(*f);
-  PositionBlock pb;
-  if (!a.ok() || f->engine->open(pb, f->path)) return;
-  bool adopted = a.adopt(state, "fl", "FROM recman_files WHERE name") &&
-                 a.adopt(state, "ls", "pg_try_advisory_lock_shared");
-  f->engine->close(pb);
-  if (!adopted) return;
+  if (!a.ok() || !adoptOpen(state, *f, a)) return;
   Params p;
-  for (auto _ : state) {
-    p.clear().bytes(std::string(kName));
-    Result r = a.data.run("fl", p);
-    p.clear().int4(a.file).int4(0);
-    Result l = a.locks.run("ls", p);
-    Result u = a.locks.exec("SELECT pg_advisory_unlock_all()");
-    if (!r || PQntuples(r.get()) != 1 || !l || !u) {
+  for (auto _ : state)
+    if (!rawOpenClose(a, p)) {
       state.SkipWithError("raw open/close");
       break;
     }
+}
+
+// Open and close as in OpenClose, the engine and raw libpq by turns.
+void PairedOpenClose(benchmark::State& state) {
+  OrderFile* f = orderFile(state, "open/server", true, 10);
+  if (!f) return;
+  Anchor a(*f);
+  if (!a.ok() || !adoptOpen(state, *f, a)) return;
+  Params p;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration engineTime{}, rawTime{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    PositionBlock pb;
+    Status st = f->engine->open(pb, f->path);
+    if (!st) st = f->engine->close(pb);
+    auto t1 = Clock::now();
+    bool raw = rawOpenClose(a, p);
+    auto t2 = Clock::now();
+    engineTime += t1 - t0;
+    rawTime += t2 - t1;
+    if (st || !raw) {
+      state.SkipWithError("paired open/close");
+      break;
+    }
   }
+  pairedCounters(state, engineTime, rawTime);
 }
 
 // Orientation: a bare round trip, and an advisory lock taken and given back.
@@ -490,8 +530,8 @@ void printRatios(const std::map<std::string, double>& t) {
   std::printf("update, raw libpq writing only key entries whose weight changed: %.1f us (%.2fx)\n",
               at("Update/raw_libpq_changed_keys_only"),
               at("Update/raw_libpq") > 0 ? at("Update/raw_libpq_changed_keys_only") / at("Update/raw_libpq") : 0.0);
-  for (const char* w : {"insert", "update"}) {
-    std::string n = std::string("PairedWrites/") + w;
+  for (const char* w : {"PairedWrites/insert", "PairedWrites/update", "PairedOpenClose"}) {
+    std::string n = w;
     std::printf("%s by turns on one file: record manager %.1f us, libpq %.1f us, %.2fx\n", w,
                 at(n + "#recman_us"), at(n + "#libpq_us"), at(n + "#ratio"));
   }
@@ -528,6 +568,7 @@ SERVER_BENCH(PairedWrites, update, true);
 SERVER_BENCH(OpenClose, files, Side::files);
 SERVER_BENCH(OpenClose, server, Side::server);
 SERVER_BENCH(OpenClose, raw_libpq, Side::raw);
+BENCHMARK(PairedOpenClose)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(RoundTrip)->Name("RoundTrip/raw_libpq")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(AdvisoryLockPair)->Name("AdvisoryLockPair/raw_libpq")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
