@@ -342,11 +342,28 @@ void Update(benchmark::State& state, Side side, bool changedOnly) {
     }
 }
 
-void pairedCounters(benchmark::State& state, std::chrono::steady_clock::duration engine,
-                    std::chrono::steady_clock::duration raw) {
+// The engine's call (a status) and raw libpq's (true when it worked) by
+// turns, each timed on its own.
+template <class EngineCall, class RawCall>
+void byTurns(benchmark::State& state, EngineCall engineCall, RawCall rawCall) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration engineTime{}, rawTime{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    Status st = engineCall();
+    auto t1 = Clock::now();
+    bool raw = rawCall();
+    auto t2 = Clock::now();
+    engineTime += t1 - t0;
+    rawTime += t2 - t1;
+    if (st || !raw) {
+      state.SkipWithError("a call by turns failed");
+      break;
+    }
+  }
   double n = double(state.iterations() ? state.iterations() : 1);
-  double e = std::chrono::duration<double, std::micro>(engine).count() / n;
-  double r = std::chrono::duration<double, std::micro>(raw).count() / n;
+  double e = std::chrono::duration<double, std::micro>(engineTime).count() / n;
+  double r = std::chrono::duration<double, std::micro>(rawTime).count() / n;
   state.counters["recman_us"] = e;
   state.counters["libpq_us"] = r;
   state.counters["ratio"] = r > 0 ? e / r : 0;
@@ -375,22 +392,9 @@ void PairedWrites(benchmark::State& state, bool update) {
     return;
   FileSpec spec = orderSpec();
   Params p;
-  using Clock = std::chrono::steady_clock;
-  Clock::duration engineTime{}, rawTime{};
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    Status st = engineWrite();
-    auto t1 = Clock::now();
-    bool raw = update ? rawUpdate(a, spec, p, "u", theirs, id, ver) : rawInsert(a, spec, p, f->inserted++);
-    auto t2 = Clock::now();
-    engineTime += t1 - t0;
-    rawTime += t2 - t1;
-    if (st || !raw) {
-      state.SkipWithError("paired write");
-      break;
-    }
-  }
-  pairedCounters(state, engineTime, rawTime);
+  byTurns(state, engineWrite, [&] {
+    return update ? rawUpdate(a, spec, p, "u", theirs, id, ver) : rawInsert(a, spec, p, f->inserted++);
+  });
 }
 
 // The statements of an open: the catalogue lookup and the file's shared mark.
@@ -440,24 +444,14 @@ void PairedOpenClose(benchmark::State& state) {
   Anchor a(*f);
   if (!a.ok() || !adoptOpen(state, *f, a)) return;
   Params p;
-  using Clock = std::chrono::steady_clock;
-  Clock::duration engineTime{}, rawTime{};
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    PositionBlock pb;
-    Status st = f->engine->open(pb, f->path);
-    if (!st) st = f->engine->close(pb);
-    auto t1 = Clock::now();
-    bool raw = rawOpenClose(a, p);
-    auto t2 = Clock::now();
-    engineTime += t1 - t0;
-    rawTime += t2 - t1;
-    if (st || !raw) {
-      state.SkipWithError("paired open/close");
-      break;
-    }
-  }
-  pairedCounters(state, engineTime, rawTime);
+  byTurns(
+      state,
+      [&] {
+        PositionBlock pb;
+        Status st = f->engine->open(pb, f->path);
+        return st ? st : f->engine->close(pb);
+      },
+      [&] { return rawOpenClose(a, p); });
 }
 
 // Orientation: a bare round trip, and an advisory lock taken and given back.
