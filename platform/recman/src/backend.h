@@ -107,6 +107,8 @@ class Backend {
   virtual Status rename(const std::string& from, const std::string& to) = 0;
   // Names of the files directly in a folder.
   virtual Status list(const std::string& folder, std::vector<std::string>& names) = 0;
+  // How many lock sets of closed blocks a cached file keeps for reuse.
+  virtual size_t idleLockSets() const = 0;
   // A new lock set for a block on the file.
   virtual Status newLocks(File& f, std::unique_ptr<LockSet>& out) = 0;
   // Does a file of this name exist (for lookups of the runtime)?

@@ -14,7 +14,6 @@ using namespace detail;
 namespace {
 
 constexpr size_t kMaxNameChars = 255;
-constexpr size_t kIdleLockSets = 8;
 
 bool lockable(int base) {
   return (base >= op::getEqual && base <= op::getLast) || base == op::getDirect || base == op::stepNext ||
@@ -190,7 +189,7 @@ Status Engine::Impl::closeBlock(PositionBlock& block) {
   Cursor& c = it->second;
   c.locks->unlockAll();
   File* f = c.file;
-  if (f->idleLocks.size() < kIdleLockSets) f->idleLocks.push_back(std::move(c.locks));
+  if (f->idleLocks.size() < backend->idleLockSets()) f->idleLocks.push_back(std::move(c.locks));
   cursors.erase(it);
   releaseFile(f);
   return status::ok;

@@ -7,9 +7,12 @@ namespace recman::detail {
 
 namespace {
 
+// The key entry is found in a subquery and its record joined to it, so that
+// the plan is an index seek whatever plan the server caches for it (joined
+// directly, a generic plan may merge over all of the file's records).
 const char* const kKeyHead =
-    "SELECT r.id, r.ver, r.data, k.w FROM recman_keys k JOIN recman_records r ON r.file = k.file AND r.id = k.id "
-    "WHERE k.file = $1 AND k.key = $2";
+    "SELECT r.id, r.ver, r.data, k.w FROM (SELECT k.w, k.id FROM recman_keys k WHERE k.file = $1 AND k.key = $2";
+const char* const kTail = ") k JOIN recman_records r ON r.file = $1 AND r.id = k.id";
 const char* const kUp = " ORDER BY k.w, k.id LIMIT 1";
 const char* const kDown = " ORDER BY k.w DESC, k.id DESC LIMIT 1";
 
@@ -71,7 +74,7 @@ Status PgStore::key(size_t key, KeyQuery q, const std::string* weight, int64_t i
   p.int4(file_).int2(int16_t(key));
   if (k.params >= 1) p.bytes(*weight);
   if (k.params >= 2) p.int8(id);
-  return fetch(k.name, std::string(kKeyHead) + k.where + (k.up ? kUp : kDown), p, row, true);
+  return fetch(k.name, std::string(kKeyHead) + k.where + (k.up ? kUp : kDown) + kTail, p, row, true);
 }
 
 Status PgStore::step(StepQuery q, int64_t id, Row& row) {
@@ -193,7 +196,9 @@ Status PgLocks::tryLock(int64_t item, bool exclusive) {
   Status st = exclusive ? conn_->run("lx", "SELECT pg_try_advisory_lock($1, $2)", p, r)
                         : conn_->run("ls", "SELECT pg_try_advisory_lock_shared($1, $2)", p, r);
   if (st) return st;
-  return r.rows() == 1 && r.boolean(0, 0) ? status::ok : status::recordLocked;
+  if (r.rows() != 1 || !r.boolean(0, 0)) return status::recordLocked;
+  held_ = true;
+  return status::ok;
 }
 
 void PgLocks::unlock(int64_t item) {
@@ -203,7 +208,11 @@ void PgLocks::unlock(int64_t item) {
   conn_->run("lu", "SELECT pg_advisory_unlock($1, $2)", p, r);
 }
 
-void PgLocks::unlockAll() { conn_->exec("SELECT pg_advisory_unlock_all()"); }
+void PgLocks::unlockAll() {
+  if (!held_) return;
+  conn_->exec("SELECT pg_advisory_unlock_all()");
+  held_ = false;
+}
 
 bool PgLocks::lockedByOther(int64_t item) {
   PgParams p;
@@ -464,6 +473,10 @@ class PgBackend final : public Backend {
       if (n.find('/', prefix.size()) == std::string::npos) names.push_back(n.substr(prefix.size()));
     return status::ok;
   }
+
+  // None: a lock set holds a server connection, which goes back to the
+  // server's pool for any file rather than stay with one cached file.
+  size_t idleLockSets() const override { return 0; }
 
   Status newLocks(File& f, std::unique_ptr<LockSet>& out) override {
     auto locks = server_->locks(static_cast<PgFile&>(f).records.fileId());

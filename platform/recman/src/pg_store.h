@@ -56,6 +56,7 @@ class PgLocks final : public LockSet {
   PgServer& server_;
   std::unique_ptr<PgConn> conn_;
   int32_t file_;
+  bool held_ = false;  // anything to give back
 };
 
 // What the catalogue says of a file.

@@ -94,6 +94,8 @@ class SqliteBackend final : public Backend {
     return status::ok;
   }
 
+  size_t idleLockSets() const override { return 8; }
+
   Status newLocks(File& f, std::unique_ptr<LockSet>& out) override {
     int fd = openLockFile(static_cast<SqliteFile&>(f).lockPath);
     if (fd < 0) return status::ioError;
