@@ -2,18 +2,61 @@
 // byte buffers and 16-bit key characters to the engine.
 #include <Q6Aft/frame/host.h>
 
+#include "host_state.h"
+
 #include <Pevra/B_Address.h>
+#include <Pevra/B_File.h>
 #include <Q6Host/record_writes.h>
 #include <recman/engine.h>
 
 #include <cstdint>
+#include <memory>
+
+namespace q6host::detail {
 
 namespace {
 
-recman::Engine& engine() {
-  static recman::Engine e;
+std::unique_ptr<recman::Engine>& slot() {
+  static std::unique_ptr<recman::Engine> e;
   return e;
 }
+
+bool onServer(const std::string& path) { return recordManager().exists(path); }
+
+}  // namespace
+
+recman::Options recordManagerOptions() {
+  recman::Options o = recman::Options::fromEnvironment();
+  if (const Installation* inst = installation()) {
+    if (!inst->server.empty()) o.server = inst->server;
+    o.serverRoot = inst->home.string();
+  }
+  return o;
+}
+
+recman::Engine& recordManager() {
+  if (!slot()) slot() = std::make_unique<recman::Engine>(recordManagerOptions());
+  return *slot();
+}
+
+void useRecordManagerOf(const Installation&) {
+  recman::Options o = recordManagerOptions();
+  if (!slot() || slot()->options().server != o.server || slot()->options().serverRoot != o.serverRoot)
+    slot() = std::make_unique<recman::Engine>(o);
+  B_setFileLookup(o.server.empty() ? nullptr : onServer);
+}
+
+}  // namespace q6host::detail
+
+std::vector<std::string> q6host::recordManagerFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  detail::recordManager().list(folder.string(), names);
+  return names;
+}
+
+namespace {
+
+recman::Engine& engine() { return q6host::detail::recordManager(); }
 
 q6host::RecordWrites writes;
 

@@ -3,6 +3,7 @@
 #include <Q6Host/document_builder.h>
 
 #include "document_text.h"
+#include "host_state.h"
 #include "whole_file.h"
 
 #include <recman/engine.h>
@@ -42,9 +43,14 @@ DocumentRecord decoded(std::vector<uint8_t> image) {
   return DocumentRecord(layout, std::move(image));
 }
 
+recman::Options optionsFor(DocumentStorage storage) {
+  return storage == DocumentStorage::Local ? recman::Options{} : detail::recordManagerOptions();
+}
+
 }  // namespace
 
 struct DocumentFile::Impl {
+  explicit Impl(DocumentStorage storage) : engine(optionsFor(storage)) {}
   fs::path file;
   recman::Engine engine;
   recman::PositionBlock block;
@@ -61,7 +67,7 @@ DocumentFile::~DocumentFile() {
 DocumentFile::DocumentFile(DocumentFile&&) noexcept = default;
 DocumentFile& DocumentFile::operator=(DocumentFile&&) noexcept = default;
 
-DocumentFile DocumentFile::create(const fs::path& file) {
+DocumentFile DocumentFile::create(const fs::path& file, DocumentStorage storage) {
   recman::FileSpec spec;
   spec.recordLength = 24;  // the tag; records are variable-length beyond it
   spec.pageSize = 4096;
@@ -74,15 +80,15 @@ DocumentFile DocumentFile::create(const fs::path& file) {
   key.segments.push_back(seg);
   spec.keys.push_back(key);
   {
-    recman::Engine engine;
+    recman::Engine engine{optionsFor(storage)};
     recman::Status st = engine.create(file.string(), spec, true);
     if (st != recman::status::ok) throw std::runtime_error(statusText("cannot create", file, st));
   }
-  return open(file);
+  return open(file, storage);
 }
 
-DocumentFile DocumentFile::open(const fs::path& file) {
-  auto impl = std::make_unique<Impl>();
+DocumentFile DocumentFile::open(const fs::path& file, DocumentStorage storage) {
+  auto impl = std::make_unique<Impl>(storage);
   impl->file = file;
   recman::Status st = impl->engine.open(impl->block, file.string());
   if (st != recman::status::ok) throw std::runtime_error(statusText("cannot open", file, st));
@@ -188,22 +194,24 @@ void settle(const fs::path& file) {
 }  // namespace
 
 std::vector<std::string> buildDocument(const fs::path& file, std::string_view json,
-                                       const std::function<void(size_t, size_t)>& progress) {
+                                       const std::function<void(size_t, size_t)>& progress, DocumentStorage storage) {
   DocumentDescription d = parseDocument(json);
   const fs::path temp = temporaryFor(file);
+  recman::Engine engine{optionsFor(storage)};
   try {
     {
-      DocumentFile doc = DocumentFile::create(temp);
+      DocumentFile doc = DocumentFile::create(temp, storage);
       for (size_t i = 0; i < d.records.size(); ++i) {
         doc.put(d.records[i]);
         if (progress) progress(i + 1, d.records.size());
       }
     }  // closed: the record manager holds a closed file whole at its path
     settle(file);
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec) throw std::runtime_error("cannot write " + file.string() + ": " + ec.message());
+    // Through the record manager, so that a document on a server moves too.
+    if (recman::Status st = engine.rename(temp.string(), file.string()))
+      throw std::runtime_error(statusText("cannot write", file, st));
   } catch (...) {
+    engine.remove(temp.string());
     removeWithCompanions(temp);
     throw;
   }
@@ -226,13 +234,19 @@ bool leftOverByGoneProcess(std::string_view name, std::string_view marker) {
 size_t removeAbandonedDocuments(const fs::path& folder) {
   size_t removed = 0;
   std::error_code ec;
-  std::vector<fs::path> abandoned;
-  for (const auto& e : fs::directory_iterator(folder, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.size() > 1 && name[0] == '.' && leftOverByGoneProcess(name, kBuilding)) abandoned.push_back(e.path());
+  recman::Engine engine{optionsFor(DocumentStorage::Installation)};
+  std::vector<std::string> names;
+  if (engine.options().server.empty()) {
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+  } else {
+    engine.list(folder.string(), names);  // on the server
   }
-  for (const auto& p : abandoned)
-    if (fs::remove(p, ec)) ++removed;
+  for (const std::string& name : names) {
+    if (name.size() < 2 || name[0] != '.' || !leftOverByGoneProcess(name, kBuilding)) continue;
+    fs::path p = folder / name;
+    if (!engine.options().server.empty() ? engine.remove(p.string()) == recman::status::ok : fs::remove(p, ec))
+      ++removed;
+  }
   return removed;
 }
 

@@ -3,10 +3,20 @@
 
 #include <Q6Host/installation.h>
 
+#include <recman/engine.h>
+
 namespace q6host::detail {
 
 // Closes the settings database so the next access opens the active one.
 void resetSettingsStore();
+
+// The record manager of this process, and the options it runs with: the
+// active installation's server (else RECMAN_SERVER) or the embedded files.
+recman::Engine& recordManager();
+recman::Options recordManagerOptions();
+// Points the record manager at the installation's storage; the runtime's
+// file lookup then also finds files on the server.
+void useRecordManagerOf(const Installation& installation);
 
 // The active installation or nullptr (same as activeInstallation()).
 inline const Installation* installation() { return activeInstallation(); }

@@ -5,6 +5,8 @@
 #include "currency_fields.h"
 #include "host_state.h"
 
+#include <recman/engine.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cctype>
@@ -123,6 +125,11 @@ Installation loadInstallation(const fs::path& dir) {
         broken(file, "area path " + std::to_string(i + 1) + " names no folder: " + printable(inst.areas[i].string()));
     }
     inst.settingsDatabase = resolve(home, j.value("settingsDatabase", std::string("settings.db")));
+    if (j.contains("server")) {
+      inst.server = requireString(j["server"], file, "server");
+      if (recman::namesPassword(inst.server))
+        broken(file, "\"server\" must not hold a password: put it in the libpq password file (~/.pgpass) or PGPASSWORD");
+    }
 
     const json general = j.value("generalSettings", json::object());
     if (!general.is_object()) broken(file, "\"generalSettings\" must map record numbers to texts");
@@ -213,6 +220,7 @@ std::string textBlockKey(std::u16string_view key) {
 void activate(const Installation& installation, Q_Global& context) {
   detail::resetSettingsStore();
   active() = installation;
+  detail::useRecordManagerOf(installation);
   auto& areas = context.GetBereichS();
   areas.redim(1, 1, 3);
   for (long i = 1; i <= 3; ++i) areas.gA(1, i) = B_String(areaPathText(installation.areas[static_cast<size_t>(i - 1)]));

@@ -6,6 +6,7 @@
 #include "whole_file.h"
 
 #include <Pevra/B_String.h>
+#include <recman/engine.h>
 
 #include "currency_fields.h"
 
@@ -39,6 +40,7 @@ void saveInstallation(const Installation& inst, const fs::path& dir) {
   j["areas"] = ordered_json::array();
   for (const auto& a : inst.areas) j["areas"].push_back(stored(a, home));
   j["settingsDatabase"] = stored(inst.settingsDatabase.empty() ? home / "settings.db" : inst.settingsDatabase, home);
+  if (!inst.server.empty()) j["server"] = inst.server;
   j["generalSettings"] = ordered_json::object();
   for (const auto& [n, text] : inst.generalSettings) j["generalSettings"][std::to_string(n)] = utf8(text);
   j["systemData"] = ordered_json::array();
@@ -69,10 +71,20 @@ void writeInstallation(const fs::path& dir, const InstallOptions& options) {
   try {
     fs::create_directories(dir);
     Installation inst = defaultInstallation(dir, options);
+    if (!inst.server.empty()) {
+      if (recman::namesPassword(inst.server))
+        throw InstallationError("the server connection must not hold a password: put it in ~/.pgpass or PGPASSWORD");
+      recman::Options o;
+      o.server = inst.server;
+      o.serverRoot = inst.home.string();
+      recman::Engine probe(o);
+      if (probe.ready() != recman::status::ok)
+        throw InstallationError("cannot reach the record-manager server: " + probe.lastError());
+    }
     for (const auto& a : inst.areas) fs::create_directories(a);
     fs::create_directories(inst.areas[0] / "AUF");
     writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
-    writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges());
+    writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges(), &inst);
     saveInstallation(inst, inst.home);
     SettingsStore store(inst.settingsDatabase);
     if (options.kapaBookingMode >= 0)

@@ -3,6 +3,7 @@
 #include <Q6Host/surcharges.h>
 #include <recman/engine.h>
 
+#include "host_state.h"
 #include "whole_file.h"
 
 #include <stdexcept>
@@ -30,7 +31,8 @@ std::vector<Surcharge> defaultSurcharges() {
   return out;
 }
 
-void writeSurchargeFile(const std::filesystem::path& file, const std::vector<Surcharge>& rates) {
+void writeSurchargeFile(const std::filesystem::path& file, const std::vector<Surcharge>& rates,
+                        const Installation* installation) {
   recman::FileSpec spec;
   spec.recordLength = sizeof(zuschlagstamm);
   spec.pageSize = 4096;
@@ -42,7 +44,12 @@ void writeSurchargeFile(const std::filesystem::path& file, const std::vector<Sur
   key.segments.push_back(seg);
   spec.keys.push_back(key);
 
-  recman::Engine engine;
+  recman::Options options = detail::recordManagerOptions();
+  if (installation) {
+    options.server = installation->server;
+    options.serverRoot = installation->home.string();
+  }
+  recman::Engine engine{options};
   auto fail = [&](const std::string& what, recman::Status st) {
     throw std::runtime_error(recordManagerFailure(what, file, st));
   };

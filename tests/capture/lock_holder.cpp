@@ -1,17 +1,26 @@
 // A second workstation: opens an order-management file, reads one entry
 // with a single-record no-wait lock and holds it until told to let go.
-// Usage: capture_lock_holder <file name> <document number>
+// Usage: capture_lock_holder <file name> <document number> [installation]
+// With an installation folder (a workstation of its own on a shared
+// server) the file name is taken relative to it.
 // Prints "locked <status>" once the read is done and "released" after
 // standard input gave a line (or ended) and the file is closed.
 #include <Q6Aft/frame/host.h>
 #include <Q6Aft/records/order_management.h>
+#include <Q6Host/installation.h>
 
 #include <iostream>
 #include <string>
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  B_String pb(u' ', 128), name = B_String::fromUtf8(argv[1]), none;
+  if (argc != 3 && argc != 4) return 2;
+  Q_Global context;
+  std::string file = argv[1];
+  if (argc == 4) {
+    q6host::activate(argv[3], context);
+    file = (std::filesystem::path(argv[3]) / file).string();
+  }
+  B_String pb(u' ', 128), name = B_String::fromUtf8(file), none;
   short status = 0, length = 0;
   P_btrvfar(0, status, pb, 0, 0, length, name, 0, true);
   if (status != 0) {

@@ -3,13 +3,34 @@
 #include "capture_fixture.h"
 #include "lock_holder.h"
 #include "question_hook_port.h"
+#include "test_server.h"
+
+#include <chrono>
+#include <thread>
 
 namespace capture_test {
 namespace {
 
-class LockConflict : public CaptureFixture {
+q6host::InstallOptions storage(recman_test::Storage s) {
+  q6host::InstallOptions o;
+  if (s == recman_test::Storage::Server) o.server = q6test::freshServerDatabase().value_or("");
+  return o;
+}
+
+// Chosen before the installation is written, so that both workstations use
+// one database.
+struct StorageChoice {
+  q6host::InstallOptions storage_ = storage(::testing::WithParamInterface<recman_test::Storage>::GetParam());
+};
+
+// On the server the other workstation has an installation folder of its own.
+class LockConflict : StorageChoice,
+                     public CaptureFixture,
+                     public ::testing::WithParamInterface<recman_test::Storage> {
  protected:
+  LockConflict() : CaptureFixture(storage_) {}
   void SetUp() override {
+    if (GetParam() == recman_test::Storage::Server && storage_.server.empty()) GTEST_SKIP() << "no test server";
     openDocument("A2400030.DTA", fullDocument());
     capture("A2400030", "02");
     auto e = entry<auftverw02>("02", "A2400030");
@@ -19,14 +40,19 @@ class LockConflict : public CaptureFixture {
     port_ = std::make_shared<QuestionHookPort>(std::vector<std::u16string>{u"1", u"2"});
     q6host::setMessagePort(port_);
   }
-  std::string fileName() { return omFile("02").utf8(); }
+  Holder holder() {
+    if (GetParam() == recman_test::Storage::Files) return Holder(CAPTURE_LOCK_HOLDER, omFile("02").utf8(), "A2400030");
+    std::string other = inst_.dir.string() + "-other";
+    q6host::writeInstallation(other, storage_);
+    return Holder(CAPTURE_LOCK_HOLDER, "AUFVW/AUFTVE02.DTA", "A2400030", other);
+  }
   std::u16string stored() { return entry<auftverw02>("02", "A2400030")->adrzeile3.str().str(); }
 
   std::shared_ptr<QuestionHookPort> port_;
 };
 
-TEST_F(LockConflict, EachYesRetriesAndNoGivesUpSilently) {
-  Holder holder(CAPTURE_LOCK_HOLDER, fileName(), "A2400030");
+TEST_P(LockConflict, EachYesRetriesAndNoGivesUpSilently) {
+  Holder holder = this->holder();
   ASSERT_EQ(holder.readLine(), "locked 0");
   capture("A2400030", "02");
   ASSERT_EQ(port_->alerts().size(), 2u);  // asked, "yes", asked again, "no"
@@ -40,8 +66,8 @@ TEST_F(LockConflict, EachYesRetriesAndNoGivesUpSilently) {
   EXPECT_EQ(stored(), padded("vorher", 30));
 }
 
-TEST_F(LockConflict, RetryAfterTheOtherLetGoWritesTheEntry) {
-  Holder holder(CAPTURE_LOCK_HOLDER, fileName(), "A2400030");
+TEST_P(LockConflict, RetryAfterTheOtherLetGoWritesTheEntry) {
+  Holder holder = this->holder();
   ASSERT_EQ(holder.readLine(), "locked 0");
   port_->onQuestion = [&] { holder.release(); };
   capture("A2400030", "02");
@@ -50,11 +76,29 @@ TEST_F(LockConflict, RetryAfterTheOtherLetGoWritesTheEntry) {
   EXPECT_EQ(stored(), padded("Müller, Hans-Peter Fensterbau", 30));
 }
 
-TEST_F(LockConflict, TheCaptureReleasesItsLockOnEveryPath) {
+TEST_P(LockConflict, TheCaptureReleasesItsLockOnEveryPath) {
   capture("A2400030", "02");
-  Holder holder(CAPTURE_LOCK_HOLDER, fileName(), "A2400030");
+  Holder holder = this->holder();
   EXPECT_EQ(holder.readLine(), "locked 0");
 }
+
+TEST_P(LockConflict, AWorkstationKilledWithTheLockLetsItGo) {
+  Holder holder = this->holder();
+  ASSERT_EQ(holder.readLine(), "locked 0");
+  holder.kill();
+  // A server lets go of a dead session's locks as soon as it sees the
+  // connection drop: wait for that, boundedly.
+  auftverw02 satz{};
+  for (int i = 0; i < 2000 && omCall("02", 205, "A2400030", satz) == 84; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  capture("A2400030", "02");
+  EXPECT_TRUE(port_->alerts().empty());
+  EXPECT_EQ(stored(), padded("Müller, Hans-Peter Fensterbau", 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, LockConflict,
+                         ::testing::Values(recman_test::Storage::Files, recman_test::Storage::Server),
+                         recman_test::storageName);
 
 }  // namespace
 }  // namespace capture_test

@@ -9,9 +9,10 @@ using namespace recman_test;
 
 namespace {
 
-class Conformance : public ::testing::Test {
+class Conformance : public ::testing::TestWithParam<Storage> {
  protected:
   void SetUp() override {
+    RECMAN_NEED_STORAGE(engine.options(), GetParam());
     dir = tempDir();
     path = dir + "/fix.dta";
     ASSERT_EQ(engine.create(path, fixtureSpec(), true), 0);
@@ -30,7 +31,7 @@ class Conformance : public ::testing::Test {
   std::u16string k0() const { return b.record.substr(0, 4); }
 
   std::string dir, path;
-  Engine engine{Options{}};
+  Engine engine{storageOptions(GetParam(), tempDir())};
   Block b{engine};
 };
 
@@ -43,7 +44,7 @@ struct CurrencyCase {
   std::u16string record;  // key 0 of the record read, if any
 };
 
-TEST_F(Conformance, CurrencyAfterEachOperation) {
+TEST_P(Conformance, CurrencyAfterEachOperation) {
   auto getEq = [](std::u16string k, int kn = 0) {
     return [k, kn](Block& x) { ASSERT_EQ(x.get(op::getEqual, kn, k), 0); };
   };
@@ -94,7 +95,7 @@ TEST_F(Conformance, CurrencyAfterEachOperation) {
   }
 }
 
-TEST_F(Conformance, UpdateAndDeleteNeedACurrentRecord) {
+TEST_P(Conformance, UpdateAndDeleteNeedACurrentRecord) {
   EXPECT_EQ(b.put(op::update, rec(u"E000", u"TWO", u"C5", u"x")), 0);  // current = the last insert
   Block x{engine};
   ASSERT_EQ(x.open(path), 0);
@@ -106,7 +107,7 @@ TEST_F(Conformance, UpdateAndDeleteNeedACurrentRecord) {
   EXPECT_EQ(x.put(op::update, rec(u"C000", u"DUP", u"C4")), 8);
 }
 
-TEST_F(Conformance, DuplicatesInInsertionOrder) {
+TEST_P(Conformance, DuplicatesInInsertionOrder) {
   struct Case {
     int op;
     std::u16string key;
@@ -132,7 +133,7 @@ TEST_F(Conformance, DuplicatesInInsertionOrder) {
   EXPECT_EQ(backward, u"EACDB");
 }
 
-TEST_F(Conformance, KeyBufferComesBackWithTheRecordsKey) {
+TEST_P(Conformance, KeyBufferComesBackWithTheRecordsKey) {
   // Collating sequence folds case; a short key buffer is padded with blanks.
   ASSERT_EQ(b.get(op::getEqual, 1, u"dup"), 0);
   EXPECT_EQ(k0(), u"B000");
@@ -144,7 +145,7 @@ TEST_F(Conformance, KeyBufferComesBackWithTheRecordsKey) {
   EXPECT_EQ(b.get(op::getEqual, 4, u"A000"), 6);
 }
 
-TEST_F(Conformance, RejectionsLeaveFileAndPositionUnchanged) {
+TEST_P(Conformance, RejectionsLeaveFileAndPositionUnchanged) {
   ASSERT_EQ(b.get(op::getEqual, 0, u"B000"), 0);
   EXPECT_EQ(b.put(op::insert, rec(u"a000", u"NEW", u"N1")), 5);  // same weight as A000
   EXPECT_EQ(b.put(op::insert, rec(u"F000", u"NEW", u"C1")), 5);  // key 2 taken
@@ -171,7 +172,7 @@ TEST_F(Conformance, RejectionsLeaveFileAndPositionUnchanged) {
   EXPECT_EQ(count(), 5u);
 }
 
-TEST_F(Conformance, FileAndBlockStatuses) {
+TEST_P(Conformance, FileAndBlockStatuses) {
   Block x{engine};
   EXPECT_EQ(x.get(op::getFirst, 0), 3);  // never opened
   ASSERT_EQ(x.open(path), 0);
@@ -186,15 +187,17 @@ TEST_F(Conformance, FileAndBlockStatuses) {
 
   EXPECT_EQ(x.open(dir + "/missing.dta"), 12);
   EXPECT_EQ(x.open(dir + "/no/such/folder.dta"), 12);
-  std::ofstream(dir + "/garbage.dta") << std::string(5000, 'x');
-  EXPECT_EQ(x.open(dir + "/garbage.dta"), 30);
-  std::ofstream(dir + "/empty.dta");
-  EXPECT_EQ(x.open(dir + "/empty.dta"), 30);
+  if (GetParam() == Storage::Files) {  // foreign files exist in a folder only
+    std::ofstream(dir + "/garbage.dta") << std::string(5000, 'x');
+    EXPECT_EQ(x.open(dir + "/garbage.dta"), 30);
+    std::ofstream(dir + "/empty.dta");
+    EXPECT_EQ(x.open(dir + "/empty.dta"), 30);
+  }
   EXPECT_EQ(x.open(""), 11);
   EXPECT_EQ(b.get(op::getEqual + 50, 0, u"A000"), 1);
 }
 
-TEST_F(Conformance, StepsAndDirectPositions) {
+TEST_P(Conformance, StepsAndDirectPositions) {
   ASSERT_EQ(b.get(op::stepFirst, 0), 0);
   EXPECT_EQ(k0(), u"B000");
   ASSERT_EQ(b.get(op::stepNext, 0), 0);
@@ -225,5 +228,29 @@ TEST_F(Conformance, StepsAndDirectPositions) {
   len = 200;
   EXPECT_EQ(engine.call(op::getDirect, b.pb, pos.data(), len, b.key, 0), 43);
 }
+
+TEST_P(Conformance, FilesAreListedRenamedAndRemovedWhileNobodyHasThemOpen) {
+  std::string other = dir + "/other.dta";
+  EXPECT_EQ(engine.rename(path, other), status::fileLocked);  // b has it open
+  ASSERT_EQ(b.close(), 0);
+  ASSERT_EQ(engine.create(other, fixtureSpec(), false), 0);
+  ASSERT_EQ(engine.rename(path, other), 0);  // replaces the empty one
+  EXPECT_FALSE(engine.exists(path));
+  EXPECT_TRUE(engine.exists(other));
+  std::vector<std::string> names;
+  ASSERT_EQ(engine.list(dir, names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"other.dta"});
+  ASSERT_EQ(b.open(other), 0);
+  EXPECT_EQ(count(), 5u);
+  EXPECT_EQ(engine.remove(other), status::fileLocked);
+  ASSERT_EQ(b.close(), 0);
+  EXPECT_EQ(engine.remove(other), 0);
+  EXPECT_FALSE(engine.exists(other));
+  EXPECT_EQ(engine.remove(other), status::fileNotFound);
+  EXPECT_EQ(engine.rename(path, other), status::fileNotFound);
+  EXPECT_EQ(b.open(other), status::fileNotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, Conformance, ::testing::Values(Storage::Files, Storage::Server), storageName);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,13 @@ class LineProcess {
     std::string s(buf);
     if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
+  }
+  // The child dies at once, as a workstation switched off does.
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
   // End of input: the child's cue to finish.
   void closeInput() {

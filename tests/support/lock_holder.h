@@ -8,14 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace capture_test {
 
 // The other workstation, driven through its standard input and output.
 class Holder {
  public:
-  Holder(const char* program, const std::string& file, const std::string& number)
-      : process_({program, file, number}) {}
+  // With an installation folder (a workstation of its own on a shared
+  // server), the file name is taken relative to it.
+  Holder(const char* program, const std::string& file, const std::string& number, const std::string& installation = "")
+      : process_(installation.empty() ? std::vector<std::string>{program, file, number}
+                                      : std::vector<std::string>{program, file, number, installation}) {}
   ~Holder() { release(); }
   std::string readLine() { return process_.readLine(); }
   // Tells the child to close its file and waits until it has.
@@ -25,6 +29,11 @@ class Holder {
     process_.send("\n");
     process_.closeInput();
     EXPECT_EQ(readLine(), "released");
+  }
+  // The workstation dies holding what it holds.
+  void kill() {
+    released_ = true;
+    process_.kill();
   }
 
  private:

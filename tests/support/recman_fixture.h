@@ -4,6 +4,8 @@
 // duplicates (13-14 then 1-2). The collating sequence folds a-z onto A-Z.
 #pragma once
 
+#include "test_server.h"
+
 #include <recman/engine.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,23 @@ inline std::string tempDir() {
   const char* d = mkdtemp(buf.data());
   return d ? std::string(d) : std::string();
 }
+
+// Engine options for a test on `storage` with its files in `dir`: on the
+// server, in a fresh database of its own (server empty when there is none).
+inline recman::Options storageOptions(Storage storage, const std::string& dir) {
+  recman::Options o;
+  if (storage == Storage::Server) {
+    if (auto server = q6test::freshServerDatabase()) {
+      o.server = *server;
+      o.serverRoot = dir;
+    }
+  }
+  return o;
+}
+
+// Skips a test on the server when this run has none.
+#define RECMAN_NEED_STORAGE(options, storage) \
+  if ((storage) == ::recman_test::Storage::Server && (options).server.empty()) GTEST_SKIP() << "no test server"
 
 // One position block and the calls on it, with records as characters.
 struct Block {

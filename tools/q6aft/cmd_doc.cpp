@@ -58,7 +58,7 @@ Checked checkDocument(const fs::path& file) {
   fs::path scratch = tmpl;
   std::vector<std::string> warnings;
   try {
-    warnings = q6host::buildDocument(scratch / "check.doc", c.text);
+    warnings = q6host::buildDocument(scratch / "check.doc", c.text, {}, q6host::DocumentStorage::Local);
   } catch (const std::exception& e) {
     fs::remove_all(scratch);
     throw UserError(file.string() + ": " + e.what());

@@ -8,12 +8,13 @@
 namespace q6cli {
 namespace {
 
-void runInit(Session& s, const std::string& dirText, bool demo, int bookingMode) {
+void runInit(Session& s, const std::string& dirText, bool demo, int bookingMode, const std::string& server) {
   fs::path dir = fs::absolute(dirText);
   if (fs::exists(dir) && !fs::is_directory(dir)) throw UserError(dir.string() + " exists and is not a folder");
   try {
     q6host::InstallOptions options;
     options.kapaBookingMode = bookingMode;
+    options.server = server;
     q6host::writeInstallation(dir, options);
   } catch (const q6host::InstallationError& e) {
     throw UserError(e.what());  // it names the file and the reason
@@ -21,6 +22,7 @@ void runInit(Session& s, const std::string& dirText, bool demo, int bookingMode)
     throw UserError(std::string("cannot write the installation: ") + e.what());
   }
   std::cout << "installation written to " << dir.string() << "\n";
+  if (!server.empty()) std::cout << "record-manager files on the server " << server << "\n";
   if (demo) {
     s.opt.home = dir.string();
     s.open();
@@ -35,6 +37,7 @@ void addInitCommand(CLI::App& app, Session& s) {
   static std::string dir;
   static bool demo = false;
   static int bookingMode = -1;
+  static std::string server;
   auto* c = app.add_subcommand("init", "Write a complete installation into DIR");
   c->add_option("DIR", dir, "Folder of the new installation (created if missing)")->required();
   c->add_flag("--demo", demo, "Add demo documents of a window manufacturer (orders, quotations, invoices)");
@@ -42,10 +45,15 @@ void addInitCommand(CLI::App& app, Session& s) {
                 "Write KAPA.INI for the booking run: 1 orders not printed as original, 2 every order")
       ->type_name("N")
       ->check(CLI::Range(0, 32767));
+  c->add_option("--server", server,
+                "Keep the record-manager files on this PostgreSQL server (libpq connection string, no password)")
+      ->type_name("CONNINFO");
   c->footer(
       "Writes host.json, DEUTSCH.ALT and the folders the area paths name; files already there are replaced.\n\n"
-      "Example:\n  q6aft init ./demo --demo");
-  c->callback([&s] { runInit(s, dir, demo, bookingMode); });
+      "With --server the order management, documents and other record-manager files live on the database\n"
+      "server, shared by every workstation whose installation names it; each workstation keeps its own folder.\n\n"
+      "Example:\n  q6aft init ./demo --demo\n  q6aft init ./ws1 --demo --server 'host=db1 dbname=q6 user=q6'");
+  c->callback([&s] { runInit(s, dir, demo, bookingMode, server); });
 }
 
 }  // namespace q6cli

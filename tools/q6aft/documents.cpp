@@ -3,6 +3,7 @@
 
 #include <Pevra/B_File.h>
 #include <Q6Aft/frame/host.h>
+#include <Q6Host/installation.h>
 
 #include <algorithm>
 
@@ -28,17 +29,16 @@ fs::path documentPath(const std::string& docnr, const std::string& kind) {
 }
 
 bool documentExists(const std::string& docnr, const std::string& kind) {
-  std::error_code ec;
-  return fs::is_regular_file(documentPath(docnr, kind), ec);
+  return !B_dpath(documentFileName(docnr, kind), true).str().empty();
 }
 
 std::vector<std::string> documentsOfKind(const std::string& kind) {
   std::vector<std::string> out;
-  std::error_code ec;
   std::string ext = "." + kindCode(kind);
-  for (const auto& e : fs::directory_iterator(documentFolder(), ec)) {
-    if (!e.is_regular_file() || e.path().extension() != ext) continue;
-    std::string nr = e.path().stem().string();
+  for (const std::string& name : q6host::recordManagerFiles(documentFolder())) {
+    fs::path p(name);
+    if (p.extension() != ext) continue;
+    std::string nr = p.stem().string();
     if (!nr.empty() && displayWidth(nr) <= 8) out.push_back(nr);
   }
   std::sort(out.begin(), out.end());

@@ -57,8 +57,8 @@ B_String omFileName(const std::string& kind) {
 fs::path omFolder() { return fs::path(B_HostPath(omFileName("01"))).parent_path(); }
 
 bool omFileExists(const std::string& kind) {
-  std::error_code ec;
-  return fs::exists(B_HostPath(omFileName(kind)), ec);
+  // The runtime's lookup also finds a file on the installation's server.
+  return !B_dpath(omFileName(kind), true).str().empty();
 }
 
 OmFile::OmFile(const std::string& kind) : kind_(kind), name_(omFileName(kind)) {

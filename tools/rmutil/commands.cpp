@@ -38,7 +38,7 @@ std::string flagNames(uint16_t f) {
 }  // namespace
 
 int cmdStat(const std::string& file, bool asJson) {
-  recman::Engine e;
+  recman::Engine e{engineOptions()};
   OpenFile f(e, file);
   recman::FileSpec spec;
   uint64_t count = 0;
@@ -67,7 +67,7 @@ int cmdStat(const std::string& file, bool asJson) {
 }
 
 int cmdDump(const std::string& file, int key, bool asJson) {
-  recman::Engine e;
+  recman::Engine e{engineOptions()};
   OpenFile f(e, file);
   std::u16string k;
   std::vector<uint8_t> record;
@@ -99,13 +99,13 @@ int cmdCreate(const std::string& file, const std::string& specPath, bool replace
   }
   std::string base = specPath.find('/') == std::string::npos ? "." : specPath.substr(0, specPath.rfind('/'));
   recman::FileSpec spec = specFromJson(j, base);
-  recman::Engine e;
+  recman::Engine e{engineOptions()};
   if (recman::Status st = e.create(file, spec, replace)) throw Failure("cannot create " + file + ": " + statusText(st));
   return 0;
 }
 
 int cmdSave(const std::string& file, const std::string& outPath) {
-  recman::Engine e;
+  recman::Engine e{engineOptions()};
   OpenFile f(e, file);
   recman::FileSpec spec;
   uint64_t count = 0;
@@ -137,7 +137,7 @@ int cmdLoad(const std::string& file, const std::string& inPath, bool replace) {
     throw Failure(inPath + ":1: " + ex.what());
   }
   recman::FileSpec spec = specFromJson(head["spec"], ".");
-  recman::Engine e;
+  recman::Engine e{engineOptions()};
   if (recman::Status st = e.create(file, spec, replace)) throw Failure("cannot create " + file + ": " + statusText(st));
   OpenFile f(e, file, recman::mode::exclusive);
   size_t n = 1;
@@ -165,7 +165,13 @@ int cmdCheck(const std::string& file) {
     OpenFile f(e, file);  // a file that cannot be opened is exit 2, whatever the status
   }
   recman::Status st = 0;
-  std::vector<std::string> problems = recman::checkFile(file, st);
+  std::vector<std::string> problems;
+  if (engineOptions().server.empty()) {
+    problems = recman::checkFile(file, st);
+  } else {
+    recman::Engine e{engineOptions()};
+    problems = checkThroughCalls(e, file, st);
+  }
   for (const std::string& p : problems) std::cout << file << ": " << p << "\n";
   if (problems.empty()) {
     std::cout << file << ": clean\n";

@@ -23,9 +23,15 @@ recman::Status OpenFile::read(int op, int keyNum, std::u16string& key, std::vect
   return st;
 }
 
+recman::Options& engineOptions() {
+  static recman::Options o = recman::Options::fromEnvironment();
+  return o;
+}
+
 std::string statusText(recman::Status st) {
   const char* what = "";
   switch (st) {
+    case 20: what = "the record-manager server cannot be reached"; break;
     case 2: what = "damaged file"; break;
     case 3: what = "not open"; break;
     case 5: what = "duplicate key"; break;

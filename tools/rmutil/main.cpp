@@ -3,11 +3,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <iostream>
 
 int main(int argc, char** argv) {
-  CLI::App app{"rmutil: inspect, dump, save, load and check record-manager files"};
+  CLI::App app{"rmutil: inspect, dump, save, load, check and migrate record-manager files"};
   app.require_subcommand(1);
+  app.fallthrough();
+  recman::Options& options = rmutil::engineOptions();
+  app.add_option("--server", options.server,
+                 "Files on this PostgreSQL server (libpq connection string; default $RECMAN_SERVER)")
+      ->type_name("CONNINFO");
+  std::string root = ".";
+  app.add_option("--root", root, "On a server, FILE names are taken relative to this installation folder")
+      ->type_name("DIR");
   std::string file, spec, path;
   int key = 0;
   bool json = false, replace = false;
@@ -45,7 +54,21 @@ int main(int argc, char** argv) {
                             "Example: rmutil check data/AUFTVE02.DTA");
   check->add_option("FILE", file, "record-manager file")->required();
 
+  auto* migrate = app.add_subcommand("migrate", "Copy an installation's record-manager files to --server or back")
+                      ->footer("Example: rmutil migrate ./inst --to-server --server 'host=db1 dbname=q6'\n"
+                               "         rmutil migrate ./inst --to-folders --server 'host=db1 dbname=q6'");
+  migrate->add_option("DIR", path, "installation folder")->required();
+  bool toServer = false, toFolders = false;
+  auto* ts = migrate->add_flag("--to-server", toServer, "from the folders to the server");
+  auto* tf = migrate->add_flag("--to-folders", toFolders, "from the server into the folders");
+  ts->excludes(tf);
+  migrate->add_flag("--replace", replace, "replace files that exist at the target");
+
   CLI11_PARSE(app, argc, argv);
+  options.serverRoot = std::filesystem::absolute(root).lexically_normal().string();
+  // On a server a relative FILE names the file of the installation folder.
+  if (!options.server.empty() && !file.empty() && std::filesystem::path(file).is_relative())
+    file = (std::filesystem::path(options.serverRoot) / file).string();
   try {
     if (*stat) return rmutil::cmdStat(file, json);
     if (*dump) return rmutil::cmdDump(file, key, json);
@@ -53,6 +76,10 @@ int main(int argc, char** argv) {
     if (*save) return rmutil::cmdSave(file, path);
     if (*load) return rmutil::cmdLoad(file, path, replace);
     if (*check) return rmutil::cmdCheck(file);
+    if (*migrate) {
+      if (!toServer && !toFolders) throw rmutil::Failure("migrate needs --to-server or --to-folders", 2);
+      return rmutil::cmdMigrate(path, toServer, replace);
+    }
   } catch (const rmutil::Failure& f) {
     std::cerr << "rmutil: " << f.what() << "\n";
     return f.exitCode;

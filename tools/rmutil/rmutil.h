@@ -33,6 +33,10 @@ class OpenFile {
   recman::PositionBlock pb_;
 };
 
+// The engine options every command runs with: --server/--root or the
+// environment (RECMAN_SERVER).
+recman::Options& engineOptions();
+
 std::string statusText(recman::Status st);
 // Record bytes as text: 16-bit characters, unprintable ones escaped.
 std::string showText(const uint8_t* data, size_t bytes);
@@ -51,5 +55,10 @@ int cmdCreate(const std::string& file, const std::string& spec, bool replace);
 int cmdSave(const std::string& file, const std::string& out);
 int cmdLoad(const std::string& file, const std::string& in, bool replace);
 int cmdCheck(const std::string& file);
+// Copies every record-manager file below an installation folder to the
+// server (toServer) or from it back into the folders, byte for byte.
+int cmdMigrate(const std::string& dir, bool toServer, bool replace);
+// Checks a file through the record manager's own calls (any backend).
+std::vector<std::string> checkThroughCalls(recman::Engine& e, const std::string& file, recman::Status& st);
 
 }  // namespace rmutil

@@ -108,12 +108,18 @@ struct DocumentDescription {
 };
 DocumentDescription parseDocument(std::string_view json);
 
+// Where a document file lives: where the active installation keeps its
+// record-manager files (its folders or its server), or a plain local file
+// whatever the installation (scratch copies).
+enum class DocumentStorage { Installation, Local };
+
 // A document file, open for the life of the object.
 class DocumentFile {
  public:
   // Creates (replacing) and opens; throws std::runtime_error with the status.
-  static DocumentFile create(const std::filesystem::path& file);
-  static DocumentFile open(const std::filesystem::path& file);
+  static DocumentFile create(const std::filesystem::path& file,
+                             DocumentStorage storage = DocumentStorage::Installation);
+  static DocumentFile open(const std::filesystem::path& file, DocumentStorage storage = DocumentStorage::Installation);
   ~DocumentFile();
   DocumentFile(DocumentFile&&) noexcept;
   DocumentFile& operator=(DocumentFile&&) noexcept;
@@ -146,7 +152,8 @@ class DocumentFile {
 // `progress`, when given, is called after each record with the count written
 // and the total.
 std::vector<std::string> buildDocument(const std::filesystem::path& file, std::string_view json,
-                                       const std::function<void(size_t, size_t)>& progress = {});
+                                       const std::function<void(size_t, size_t)>& progress = {},
+                                       DocumentStorage storage = DocumentStorage::Installation);
 
 // Removes from `folder` what builds killed before their rename left behind
 // (temporary documents of processes no longer running); returns the count of

@@ -70,6 +70,10 @@ struct Installation {
   // (absolute; empty: requests are only queued), and its time bound.
   std::filesystem::path planningProgram;
   double planningTimeoutSeconds = 30;
+  // A libpq connection string naming the database server that holds the
+  // record-manager files; empty: they are files in the area folders. Never a
+  // password (libpq's password file or PGPASSWORD supply it).
+  std::string server;
 };
 
 // Reads dir/host.json; throws InstallationError naming the fault.
@@ -84,6 +88,10 @@ const Installation& activate(const std::filesystem::path& dir, Q_Global& context
 // The active installation, nullptr before activate.
 const Installation* activeInstallation();
 void deactivate();
+
+// Names of the record-manager files directly in `folder`: files of the
+// folder, or those the active installation's server holds under it.
+std::vector<std::string> recordManagerFiles(const std::filesystem::path& folder);
 
 // An area path as the module uses it: the folder's absolute path with "\" as
 // separator and a trailing "\" ("/srv/q6/AUF" gives "\srv\q6\AUF\").
@@ -101,6 +109,9 @@ struct InstallOptions {
   std::array<std::string, 3> areas = {".", "AUFVW", "SYSTEM"};
   // Written as KAPA.INI (section Norvik6Liefertermin, key UebergebeLT) when >= 0.
   int kapaBookingMode = -1;
+  // The record-manager files on this database server (libpq connection
+  // string, no password) instead of in the folders.
+  std::string server;
 };
 
 // Writes a complete installation into `dir` (created if missing): host.json

@@ -25,7 +25,10 @@ std::vector<Surcharge> defaultSurcharges();
 
 // Creates (replacing) the file with these records; throws
 // std::runtime_error naming the record-manager status or a bad entry.
-void writeSurchargeFile(const std::filesystem::path& file, const std::vector<Surcharge>& rates);
+// Written where `installation` keeps its record-manager files (its folders or
+// its server); without one, where the active installation keeps them.
+void writeSurchargeFile(const std::filesystem::path& file, const std::vector<Surcharge>& rates,
+                        const Installation* installation = nullptr);
 
 // Where the module looks for the file: area path 3.
 std::filesystem::path surchargeFilePath(const Installation& installation);

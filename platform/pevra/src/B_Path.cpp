@@ -144,9 +144,18 @@ void B_replace(const B_String& from, const B_String& to) {
   pevra::syncFolder(b);
 }
 
+
+namespace {
+B_FileLookup fileLookup = nullptr;
+}
+
+void B_setFileLookup(B_FileLookup lookup) { fileLookup = lookup; }
+
 B_String B_dpath(const B_String& name, bool) {
   std::string p = B_HostPath(name);
+  if (p.empty()) return {};
   struct stat st {};
-  if (p.empty() || ::stat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {};
+  bool found = ::stat(p.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : fileLookup && fileLookup(p);
+  if (!found) return {};
   return B_String::fromUtf8(std::filesystem::path(p).filename().string());
 }

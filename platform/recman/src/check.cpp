@@ -9,7 +9,7 @@ using namespace detail;
 
 std::vector<std::string> checkFile(const std::string& path, Status& st) {
   std::vector<std::string> problems;
-  std::unique_ptr<File> f;
+  std::unique_ptr<SqliteFile> f;
   Options o;
   if ((st = openFile(path, o, f)) != status::ok) {
     problems.push_back("cannot open the file (status " + std::to_string(st) + ")");

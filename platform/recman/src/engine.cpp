@@ -1,7 +1,5 @@
 #include "engine_impl.h"
-#include "locks.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +15,6 @@ using namespace detail;
 namespace {
 
 constexpr size_t kMaxNameChars = 255;
-constexpr size_t kIdleLockFds = 8;
 
 bool lockable(int base) {
   return (base >= op::getEqual && base <= op::getLast) || base == op::getDirect || base == op::stepNext ||
@@ -37,6 +34,7 @@ Options Options::fromEnvironment() {
     else if (s == "NORMAL") o.synchronous = Sync::Normal;
     else if (s == "EXTRA") o.synchronous = Sync::Extra;
   }
+  if (const char* v = std::getenv("RECMAN_SERVER")) o.server = v;
   if (o.lockWaitMs < 0) o.lockWaitMs = 0;
   return o;
 }
@@ -69,9 +67,21 @@ std::string hostPath(std::u16string_view name) {
 }
 
 Engine::Impl::~Impl() {
-  for (auto& [h, c] : cursors) {
-    if (c.lockFd >= 0) ::close(c.lockFd);
+  // Blocks first: their lock sets may hand connections back to the backend.
+  cursors.clear();
+  retired.clear();
+  files.clear();
+}
+
+Status Engine::Impl::storage() {
+  if (backend) return status::ok;
+  if (options.server.empty()) {
+    backend = sqliteBackend(options);
+    return status::ok;
   }
+  Status st = status::ok;
+  backend = serverBackend(options, st, backendError);
+  return st;
 }
 
 Cursor* Engine::Impl::find(const PositionBlock& block) {
@@ -84,7 +94,7 @@ Status Engine::Impl::acquire(File*& out, const std::string& path) {
   if (it != files.end()) {
     Cached& c = it->second;
     Status st = status::ok;
-    if (stillCurrent(*c.file, st)) {
+    if (backend->stillCurrent(*c.file, st)) {
       if (c.isIdle) {
         idleOrder.erase(c.idle);
         c.isIdle = false;
@@ -100,7 +110,7 @@ Status Engine::Impl::acquire(File*& out, const std::string& path) {
     if (st != status::ok) return st;
   }
   std::unique_ptr<File> f;
-  if (Status st = openFile(path, options, f)) return st;
+  if (Status st = backend->open(path, f)) return st;
   out = f.get();
   files[path].file = std::move(f);
   return status::ok;
@@ -118,7 +128,7 @@ void Engine::Impl::releaseFile(File* f) {
   // Nothing of this file is left to write back: every commit is in it.
   // What is kept is the database for the next open, if the path still
   // names it.
-  if (f->wal || !noteClosed(*f)) {
+  if (!backend->keepClosed(*f)) {
     files.erase(it);
     return;
   }
@@ -149,34 +159,32 @@ Status Engine::Impl::openBlock(PositionBlock& block, const std::string& path, in
       !exclusive)
     return status::invalidOperation;
   if (path.empty()) return status::invalidFileName;
+  if (Status st = storage()) return st;
   File* f = nullptr;
   if (Status st = acquire(f, path)) return st;
   ++f->openBlocks;
-  int fd;
-  if (!f->idleLockFds.empty()) {
-    fd = f->idleLockFds.back();
-    f->idleLockFds.pop_back();
-  } else {
-    fd = openLockFile(f->lockPath);
-  }
+  std::unique_ptr<LockSet> locks;
   Status st = status::ok;
-  bool lockReadOnly = fd >= 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
-  if (fd < 0)  // none there and none can be made: a read-only folder or medium
-    st = errno == ENOENT || errno == EACCES || errno == EPERM || errno == EROFS ? status::accessDenied
-                                                                                 : status::ioError;
-  else if (exclusive && lockReadOnly)
-    st = status::accessDenied;
-  else if (!tryLock(fd, kOpenByte, exclusive))
-    st = status::fileLocked;
+  if (!f->idleLocks.empty()) {
+    locks = std::move(f->idleLocks.back());
+    f->idleLocks.pop_back();
+  } else {
+    st = backend->newLocks(*f, locks);
+  }
+  if (st == status::ok && exclusive && locks->readOnly()) st = status::accessDenied;
+  if (st == status::ok) {
+    st = locks->tryLock(0, exclusive);
+    if (st == status::recordLocked) st = status::fileLocked;
+  }
   if (st != status::ok) {
-    if (fd >= 0) ::close(fd);
+    locks.reset();
     releaseFile(f);
     return st;
   }
   Cursor c;
   c.file = f;
-  c.lockFd = fd;
-  c.lockReadOnly = lockReadOnly;
+  c.locks = std::move(locks);
+  c.lockReadOnly = c.locks->readOnly();
   c.readOnly = readOnly || f->readOnlyFile;
   block.handle = ++nextHandle;
   cursors.emplace(block.handle, std::move(c));
@@ -187,12 +195,9 @@ Status Engine::Impl::closeBlock(PositionBlock& block) {
   auto it = cursors.find(block.handle);
   if (it == cursors.end()) return status::notOpen;
   Cursor& c = it->second;
-  unlockAll(c.lockFd);
+  c.locks->unlockAll();
   File* f = c.file;
-  if (f->idleLockFds.size() < kIdleLockFds)
-    f->idleLockFds.push_back(c.lockFd);
-  else
-    ::close(c.lockFd);
+  if (f->idleLocks.size() < backend->idleLockSets()) f->idleLocks.push_back(std::move(c.locks));
   cursors.erase(it);
   releaseFile(f);
   return status::ok;
@@ -200,22 +205,9 @@ Status Engine::Impl::closeBlock(PositionBlock& block) {
 
 Status Engine::Impl::createFile(const std::string& path, const FileSpec& spec, bool replace) {
   if (path.empty()) return status::invalidFileName;
-  // Twice at most: a replacing create that finds the file made meanwhile by
-  // another process replaces it as it would any existing file.
-  for (int attempt = 0;; ++attempt) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-      if (!replace) return status::fileExists;
-      // A file open anywhere, in this process or another, is not replaced.
-      int fd = openLockFile(path + ".lck");
-      bool busy = fd >= 0 && lockedByOther(fd, kOpenByte);
-      if (fd >= 0) ::close(fd);
-      if (busy) return status::fileLocked;
-      dropCached(path);
-    }
-    Status result = detail::createFile(path, spec, options, replace);
-    if (result != status::fileExists || !replace || attempt > 0) return result;
-  }
+  if (Status st = storage()) return st;
+  if (replace) dropCached(path);
+  return backend->create(path, spec, replace);
 }
 
 Engine::Engine(Options options) : impl_(std::make_unique<Impl>(options)) {}
@@ -249,6 +241,44 @@ Status Engine::open(PositionBlock& block, const std::string& path, int openMode)
 Status Engine::close(PositionBlock& block) {
   std::lock_guard lock(impl_->mutex);
   return impl_->closeBlock(block);
+}
+
+Status Engine::ready() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->storage();
+}
+
+bool Engine::exists(const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  return !path.empty() && impl_->storage() == status::ok && impl_->backend->exists(path);
+}
+
+Status Engine::list(const std::string& folder, std::vector<std::string>& names) {
+  std::lock_guard lock(impl_->mutex);
+  if (Status st = impl_->storage()) return st;
+  return impl_->backend->list(folder, names);
+}
+
+Status Engine::rename(const std::string& from, const std::string& to) {
+  std::lock_guard lock(impl_->mutex);
+  if (from.empty() || to.empty()) return status::invalidFileName;
+  if (Status st = impl_->storage()) return st;
+  impl_->dropCached(from);
+  impl_->dropCached(to);
+  return impl_->backend->rename(from, to);
+}
+
+Status Engine::remove(const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  if (path.empty()) return status::invalidFileName;
+  if (Status st = impl_->storage()) return st;
+  impl_->dropCached(path);
+  return impl_->backend->remove(path);
+}
+
+std::string Engine::lastError() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->backend ? impl_->backend->lastError() : impl_->backendError;
 }
 
 Status Engine::spec(const PositionBlock& block, FileSpec& out, uint64_t& records) {

@@ -1,7 +1,7 @@
 // Engine state: the cache of files and the position blocks open on them.
 #pragma once
 
-#include "store.h"
+#include "backend.h"
 
 #include <recman/engine.h>
 
@@ -15,17 +15,9 @@
 
 namespace recman::detail {
 
-// A record as one query returned it.
-struct Row {
-  int64_t id = 0;
-  int64_t ver = 0;
-  std::vector<uint8_t> data;
-  std::string weight;  // of the query's key; empty for physical queries
-};
-
 struct Cursor {
   File* file = nullptr;
-  int lockFd = -1;
+  std::unique_ptr<LockSet> locks;
   bool lockReadOnly = false;  // a lock file we may only read: shared locks only
   bool readOnly = false;
 
@@ -64,6 +56,8 @@ struct Engine::Impl {
   ~Impl();
 
   Options options;
+  std::unique_ptr<detail::Backend> backend;
+  std::string backendError;
   mutable std::mutex mutex;
   uint64_t nextHandle = 0;
   std::unordered_map<uint64_t, Cursor> cursors;
@@ -86,6 +80,8 @@ struct Engine::Impl {
   Status createFile(const std::string& path, const FileSpec& spec, bool replace);
   Cursor* find(const PositionBlock& block);
 
+  // The backend, connected on first use (20 while the server is away).
+  Status storage();
   Status acquire(File*& out, const std::string& path);
   void releaseFile(File* f);
   void evict();

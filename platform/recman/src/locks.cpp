@@ -35,13 +35,14 @@ int openLockFile(const std::string& path) {
 
 bool tryLock(int fd, off_t at, bool write) { return setLock(fd, F_OFD_SETLK, write ? F_WRLCK : F_RDLCK, at, 1); }
 
-bool waitLock(int fd, off_t at, int waitMs) {
-  // Polled rather than F_OFD_SETLKW so that the wait stays bounded.
+Status waitLock(LockSet& locks, int64_t item, int waitMs) {
+  // Polled rather than a blocking wait so that the wait stays bounded.
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    if (tryLock(fd, at, true)) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
+    Status st = locks.tryLock(item, true);
+    if (st != status::recordLocked) return st;
+    if (std::chrono::steady_clock::now() >= end) return st;
     std::this_thread::sleep_for(pause);
     if (pause < std::chrono::milliseconds(32)) pause *= 2;
   }

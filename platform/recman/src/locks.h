@@ -7,6 +7,8 @@
 // byte kRecordBase + n.
 #pragma once
 
+#include "backend.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -21,11 +23,12 @@ inline off_t recordByte(int64_t id) { return kRecordBase + off_t(id); }
 int openLockFile(const std::string& path);
 // Shared (write = false) or exclusive lock of one byte, without waiting.
 bool tryLock(int fd, off_t at, bool write);
-// As tryLock, retrying until the bound.
-bool waitLock(int fd, off_t at, int waitMs);
 void unlockByte(int fd, off_t at);
 void unlockAll(int fd);
 // Does another open file description hold a lock on this byte?
 bool lockedByOther(int fd, off_t at);
+
+// An exclusive lock of a lock set's item, retried until the bound: 84 then.
+Status waitLock(LockSet& locks, int64_t item, int waitMs);
 
 }  // namespace recman::detail

@@ -9,45 +9,14 @@ namespace recman::detail {
 
 namespace {
 
-// Runs a query whose columns are id, ver, data[, weight] into the row.
-int fetch(Use& q, Row& row, bool withWeight) {
-  int rc = q.step();
-  if (rc != SQLITE_ROW) return rc;
-  row.id = sqlite3_column_int64(*q, 0);
-  row.ver = sqlite3_column_int64(*q, 1);
-  auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(*q, 2));
-  row.data.assign(p, p + sqlite3_column_bytes(*q, 2));
-  if (withWeight) {
-    auto* w = static_cast<const char*>(sqlite3_column_blob(*q, 3));
-    row.weight.assign(w, size_t(sqlite3_column_bytes(*q, 3)));
-  }
-  return rc;
-}
+Status byId(File& f, int64_t id, Row& row) { return f.store().step(StepQuery::ById, id, row); }
 
-// SQLITE_DONE when nothing qualifies; an error code on failure.
-int byId(File& f, int64_t id, Row& row) {
-  sqlite3_stmt* s = f.stepQuery(StepQuery::ById);
-  if (!s) return SQLITE_ERROR;
-  Use q(s);
-  q.integer(1, id);
-  return fetch(q, row, false);
-}
-
-int keyed(File& f, size_t key, KeyQuery kind, const std::string* w, int64_t id, Row& row) {
-  sqlite3_stmt* s = f.keyQuery(key, kind);
-  if (!s) return SQLITE_ERROR;
-  Use q(s);
-  if (w) q.blob(1, *w);
-  if (kind == KeyQuery::Next || kind == KeyQuery::Previous) q.integer(2, id);
-  return fetch(q, row, true);
-}
-
-Status missing(int rc, Status none) { return rc == SQLITE_DONE ? none : sqliteStatus(rc); }
+Status missing(Status st, Status none) { return st == kNoRow ? none : st; }
 
 bool holds(const Cursor& c, int64_t id) { return c.single == id || c.multi.count(id); }
 
-void releaseByte(Cursor& c, int64_t id) {
-  if (!holds(c, id)) unlockByte(c.lockFd, recordByte(id));
+void releaseRecord(Cursor& c, int64_t id) {
+  if (!holds(c, id)) c.locks->unlock(id);
 }
 
 // Takes the lock a biased read asks for; `fresh` tells whether it was new.
@@ -65,8 +34,7 @@ Status lockRecord(Engine::Impl& e, Cursor& c, int64_t id, int bias, bool& fresh)
   // can be written either.
   if (c.lockReadOnly) return status::accessDenied;
   bool wait = bias == 100 || bias == 300;
-  bool got = wait ? waitLock(c.lockFd, recordByte(id), e.options.lockWaitMs) : tryLock(c.lockFd, recordByte(id), true);
-  if (!got) return status::recordLocked;
+  if (Status st = wait ? waitLock(*c.locks, id, e.options.lockWaitMs) : c.locks->tryLock(id, true)) return st;
   fresh = true;
   if (multiple) {
     c.multi.insert(id);
@@ -74,7 +42,7 @@ Status lockRecord(Engine::Impl& e, Cursor& c, int64_t id, int bias, bool& fresh)
     // A locking read of another record ends the single-record lock.
     int64_t old = c.single;
     c.single = id;
-    if (old) releaseByte(c, old);
+    if (old) releaseRecord(c, old);
   }
   return status::ok;
 }
@@ -86,15 +54,15 @@ Status lockAndReread(Engine::Impl& e, Cursor& c, Row& row, int bias, bool& vanis
   bool fresh = false;
   if (Status st = lockRecord(e, c, row.id, bias, fresh)) return st;
   int64_t id = row.id;
-  int rc = byId(*c.file, id, row);
-  if (rc == SQLITE_ROW) return status::ok;
+  Status st = byId(*c.file, id, row);
+  if (st == status::ok) return status::ok;
   if (fresh) {
     if (c.single == id) c.single = 0;
     c.multi.erase(id);
-    unlockByte(c.lockFd, recordByte(id));
+    c.locks->unlock(id);
   }
-  vanished = rc == SQLITE_DONE;
-  return vanished ? status::ok : sqliteStatus(rc);
+  vanished = st == kNoRow;
+  return vanished ? status::ok : st;
 }
 
 Status deliver(Cursor& c, const Row& row, int keyNum, uint8_t* data, uint16_t& len, std::u16string* key) {
@@ -143,22 +111,17 @@ Status readByKey(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* data, 
     if (!c.logical) return status::invalidPositioning;
     if (c.keyMismatch || c.key != keyNum) return status::differentKeyNumber;
   }
-  const bool duplicates = f.spec.keys[k].duplicates();
   Row& row = e.row;
   for (int attempt = 0; attempt < 3; ++attempt) {
     row.weight.clear();
-    int rc = SQLITE_DONE;
+    Status rc = kNoRow;
     Status none = status::endOfFile;
+    Store& store = f.store();
     switch (base) {
-      // A unique key has no further duplicates to look at.
-      case op::getNext:
-        rc = keyed(f, k, duplicates ? KeyQuery::Next : KeyQuery::Greater, &c.posWeight, c.posId, row);
-        break;
-      case op::getPrevious:
-        rc = keyed(f, k, duplicates ? KeyQuery::Previous : KeyQuery::Less, &c.posWeight, c.posId, row);
-        break;
-      case op::getFirst: rc = keyed(f, k, KeyQuery::First, nullptr, 0, row); break;
-      case op::getLast: rc = keyed(f, k, KeyQuery::Last, nullptr, 0, row); break;
+      case op::getNext: rc = store.key(k, KeyQuery::After, &c.posWeight, c.posId, row); break;
+      case op::getPrevious: rc = store.key(k, KeyQuery::Before, &c.posWeight, c.posId, row); break;
+      case op::getFirst: rc = store.key(k, KeyQuery::First, nullptr, 0, row); break;
+      case op::getLast: rc = store.key(k, KeyQuery::Last, nullptr, 0, row); break;
       default: {
         std::string& w = e.searchWeight;
         keyWeightInto(f.spec.keys[k], f.acs(), keyFromBuffer(f.spec.keys[k], key, e.searchKey), w);
@@ -168,10 +131,10 @@ Status readByKey(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* data, 
                      : base == op::getLess           ? KeyQuery::Less
                                                      : KeyQuery::LessOrEqual;
         if (base == op::getEqual) none = status::keyNotFound;
-        rc = keyed(f, k, q, &w, 0, row);
+        rc = store.key(k, q, &w, 0, row);
       }
     }
-    if (rc != SQLITE_ROW) return missing(rc, none);
+    if (rc != status::ok) return missing(rc, none);
     if (bias) {
       bool vanished = false;
       if (Status st = lockAndReread(e, c, row, bias, vanished)) return st;
@@ -191,15 +154,8 @@ Status readPhysical(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* dat
                   : base == op::stepLast ? StepQuery::Last
                   : base == op::stepNext ? (c.physical ? StepQuery::Next : StepQuery::First)
                                          : (c.physical ? StepQuery::Previous : StepQuery::Last);
-    sqlite3_stmt* s = f.stepQuery(q);
-    if (!s) return status::ioError;
-    int rc;
-    {
-      Use u(s);
-      if (q == StepQuery::Next || q == StepQuery::Previous) u.integer(1, c.phys);
-      rc = fetch(u, row, false);
-    }
-    if (rc != SQLITE_ROW) return missing(rc, status::endOfFile);
+    Status rc = f.store().step(q, c.phys, row);
+    if (rc != status::ok) return missing(rc, status::endOfFile);
     if (bias) {
       bool vanished = false;
       if (Status st = lockAndReread(e, c, row, bias, vanished)) return st;
@@ -227,8 +183,8 @@ Status getDirect(Engine::Impl& e, Cursor& c, int bias, uint8_t* data, uint16_t& 
   int64_t id = int64_t(data[0]) | int64_t(data[1]) << 8 | int64_t(data[2]) << 16 | int64_t(data[3]) << 24;
   Row& row = e.row;
   row.weight.clear();
-  int rc = id > 0 ? byId(f, id, row) : SQLITE_DONE;
-  if (rc != SQLITE_ROW) return missing(rc, status::invalidRecordAddress);
+  Status rc = id > 0 ? byId(f, id, row) : kNoRow;
+  if (rc != status::ok) return missing(rc, status::invalidRecordAddress);
   if (bias) {
     bool vanished = false;
     if (Status st = lockAndReread(e, c, row, bias, vanished)) return st;
@@ -241,7 +197,7 @@ Status getDirect(Engine::Impl& e, Cursor& c, int bias, uint8_t* data, uint16_t& 
 }
 
 void releaseLocks(Cursor& c) {
-  unlockAll(c.lockFd);
+  c.locks->unlockAll();
   c.single = 0;
   c.multi.clear();
 }
@@ -251,21 +207,21 @@ Status unlockRecords(Cursor& c, const uint8_t* data, uint16_t len, int keyNum) {
     if (!c.single) return status::lockError;
     int64_t id = c.single;
     c.single = 0;
-    releaseByte(c, id);
+    releaseRecord(c, id);
     return status::ok;
   }
   if (keyNum == -1) {
     if (len < 4 || !data) return status::lockError;
     int64_t id = int64_t(data[0]) | int64_t(data[1]) << 8 | int64_t(data[2]) << 16 | int64_t(data[3]) << 24;
     if (!c.multi.erase(id)) return status::lockError;
-    releaseByte(c, id);
+    releaseRecord(c, id);
     return status::ok;
   }
   if (keyNum == -2) {
     if (c.multi.empty()) return status::lockError;
     std::set<int64_t> all;
     all.swap(c.multi);
-    for (int64_t id : all) releaseByte(c, id);
+    for (int64_t id : all) releaseRecord(c, id);
     return status::ok;
   }
   return status::lockError;

@@ -1,8 +1,7 @@
-// Writes and stat. Each write is one autocommitted statement, so it is
+// Writes and stat. The store commits each write before it returns, so it is
 // durable when the call returns and a failed write leaves nothing behind.
 #include "engine_impl.h"
 #include "keys.h"
-#include "locks.h"
 
 namespace recman::detail {
 
@@ -12,16 +11,6 @@ Status checkLength(const FileSpec& spec, const uint8_t* data, uint16_t len) {
   if (!data || len < spec.recordLength) return status::bufferTooShort;
   if (!spec.variableLength() && len != spec.recordLength) return status::bufferTooShort;
   return status::ok;
-}
-
-void bindKeys(Use& q, const std::vector<std::string>& w) {
-  for (size_t k = 0; k < w.size(); ++k) q.blob(int(k) + 2, w[k]);
-}
-
-// A write that matched no row: the record went or changed since it was read.
-Status afterWrite(sqlite3* db, int rc) {
-  if (rc != SQLITE_DONE) return sqliteStatus(rc);
-  return sqlite3_changes(db) == 1 ? status::ok : status::conflict;
 }
 
 void positionAfterWrite(Cursor& c, const std::vector<std::string>& w, const std::u16string* value,
@@ -48,17 +37,9 @@ Status insertRecord(Engine::Impl& e, Cursor& c, const uint8_t* data, uint16_t& l
   if (keyNum < -1 || keyNum >= int(f.spec.keys.size())) return status::invalidKeyNumber;
   if (Status st = checkLength(f.spec, data, len)) return st;
   std::vector<std::string> w = f.weights(data, len);
-  sqlite3_stmt* s = f.insertStmt();
-  if (!s) return status::ioError;
-  int rc;
-  {
-    Use q(s);
-    q.blob(1, data, len);
-    bindKeys(q, w);
-    rc = q.step();
-  }
-  if (rc != SQLITE_DONE) return sqliteStatus(rc);
-  c.cur = sqlite3_last_insert_rowid(f.db);
+  int64_t id = 0;
+  if (Status st = f.store().insert(data, len, w, id)) return st;
+  c.cur = id;
   c.curVer = 0;
   c.physical = true;
   c.phys = c.cur;
@@ -79,29 +60,17 @@ Status updateRecord(Engine::Impl& e, Cursor& c, const uint8_t* data, uint16_t& l
   if (!c.cur) return status::invalidPositioning;
   if (keyNum < -1 || keyNum >= int(f.spec.keys.size())) return status::invalidKeyNumber;
   if (Status st = checkLength(f.spec, data, len)) return st;
-  if (lockedByOther(c.lockFd, recordByte(c.cur))) return status::recordLocked;
+  if (c.locks->lockedByOther(c.cur)) return status::recordLocked;
   for (size_t k = 0; k < f.spec.keys.size(); ++k)
     if (!f.spec.keys[k].modifiable() && k < c.fixedKeys.size() &&
         keyValue(f.spec.keys[k], data, len) != c.fixedKeys[k])
       return status::keyNotModifiable;
   std::vector<std::string> w = f.weights(data, len);
-  sqlite3_stmt* s = f.updateStmt();
-  if (!s) return status::ioError;
-  int rc;
-  {
-    Use q(s);
-    int n = int(w.size());
-    q.blob(1, data, len);
-    bindKeys(q, w);
-    q.integer(n + 2, c.cur);
-    q.integer(n + 3, c.curVer);
-    rc = q.step();
-  }
-  if (Status st = afterWrite(f.db, rc)) return st;
+  if (Status st = f.store().update(c.cur, c.curVer, data, len, w)) return st;
   ++c.curVer;
   if (c.single == c.cur) {
     c.single = 0;
-    if (!c.multi.count(c.cur)) unlockByte(c.lockFd, recordByte(c.cur));
+    if (!c.multi.count(c.cur)) c.locks->unlock(c.cur);
   }
   if (keyNum >= 0) {
     std::u16string value = keyValue(f.spec.keys[size_t(keyNum)], data, len);
@@ -115,21 +84,12 @@ Status deleteRecord(Engine::Impl& e, Cursor& c, int keyNum) {
   if (c.readOnly) return status::accessDenied;
   if (!c.cur) return status::invalidPositioning;
   if (keyNum < -1 || keyNum >= int(f.spec.keys.size())) return status::invalidKeyNumber;
-  if (lockedByOther(c.lockFd, recordByte(c.cur))) return status::recordLocked;
-  sqlite3_stmt* s = f.deleteStmt();
-  if (!s) return status::ioError;
-  int rc;
-  {
-    Use q(s);
-    q.integer(1, c.cur);
-    q.integer(2, c.curVer);
-    rc = q.step();
-  }
-  if (Status st = afterWrite(f.db, rc)) return st;
+  if (c.locks->lockedByOther(c.cur)) return status::recordLocked;
+  if (Status st = f.store().erase(c.cur, c.curVer)) return st;
   int64_t id = c.cur;
   if (c.single == id) c.single = 0;
   c.multi.erase(id);
-  unlockByte(c.lockFd, recordByte(id));
+  c.locks->unlock(id);
   // Logical next/previous and the physical place stay; only "current" goes.
   c.cur = 0;
   if (keyNum >= 0 && c.logical && c.key != keyNum) c.keyMismatch = true;
@@ -138,15 +98,8 @@ Status deleteRecord(Engine::Impl& e, Cursor& c, int keyNum) {
 
 Status statFile(Cursor& c, uint8_t* data, uint16_t& len, uint64_t* records) {
   File& f = *c.file;
-  sqlite3_stmt* s = f.countStmt();
-  if (!s) return status::ioError;
   uint64_t count = 0;
-  {
-    Use q(s);
-    int rc = q.step();
-    if (rc != SQLITE_ROW) return sqliteStatus(rc);
-    count = uint64_t(sqlite3_column_int64(s, 0));
-  }
+  if (Status st = f.store().count(count)) return st;
   if (records) {
     *records = count;
     return status::ok;
@@ -157,12 +110,9 @@ Status statFile(Cursor& c, uint8_t* data, uint16_t& len, uint64_t* records) {
       unique.push_back(uint32_t(count));
       continue;
     }
-    sqlite3_stmt* d = f.keyQuery(k, KeyQuery::Count);
-    if (!d) return status::ioError;
-    Use q(d);
-    int rc = q.step();
-    if (rc != SQLITE_ROW) return sqliteStatus(rc);
-    unique.push_back(uint32_t(sqlite3_column_int64(d, 0)));
+    uint64_t values = 0;
+    if (Status st = f.store().distinct(k, values)) return st;
+    unique.push_back(uint32_t(values));
   }
   std::vector<uint8_t> b = encodeSpec(f.spec, uint32_t(count), &unique);
   if (!data || len < b.size()) {

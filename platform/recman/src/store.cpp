@@ -197,13 +197,12 @@ Status sqliteStatus(int rc) {
   }
 }
 
-File::~File() {
+SqliteFile::~SqliteFile() {
   dropStatements();
   if (db) sqlite3_close_v2(db);
-  for (int fd : idleLockFds) ::close(fd);
 }
 
-void File::dropStatements() {
+void SqliteFile::dropStatements() {
   for (auto& a : keyStmts_)
     for (sqlite3_stmt* s : a) sqlite3_finalize(s);
   keyStmts_.clear();
@@ -217,7 +216,7 @@ void File::dropStatements() {
   }
 }
 
-sqlite3_stmt* File::prepare(const std::string& sql) {
+sqlite3_stmt* SqliteFile::prepare(const std::string& sql) {
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
     sqlite3_finalize(s);
@@ -226,7 +225,7 @@ sqlite3_stmt* File::prepare(const std::string& sql) {
   return s;
 }
 
-sqlite3_stmt* File::keyQuery(size_t key, KeyQuery q) {
+sqlite3_stmt* SqliteFile::keyQuery(size_t key, SqlKey q) {
   if (keyStmts_.size() != spec.keys.size()) {
     dropStatements();
     keyStmts_.assign(spec.keys.size(), {});
@@ -238,30 +237,30 @@ sqlite3_stmt* File::keyQuery(size_t key, KeyQuery q) {
   std::string up = " ORDER BY " + c + ", id LIMIT 1";
   std::string down = " ORDER BY " + c + " DESC, id DESC LIMIT 1";
   switch (q) {
-    case KeyQuery::Equal: s = prepare(head + "WHERE " + c + " = ?1" + up); break;
-    case KeyQuery::Greater: s = prepare(head + "WHERE " + c + " > ?1" + up); break;
-    case KeyQuery::GreaterOrEqual: s = prepare(head + "WHERE " + c + " >= ?1" + up); break;
-    case KeyQuery::Less: s = prepare(head + "WHERE " + c + " < ?1" + down); break;
-    case KeyQuery::LessOrEqual: s = prepare(head + "WHERE " + c + " <= ?1" + down); break;
-    case KeyQuery::First: s = prepare(head + up); break;
-    case KeyQuery::Last: s = prepare(head + down); break;
+    case SqlKey::Equal: s = prepare(head + "WHERE " + c + " = ?1" + up); break;
+    case SqlKey::Greater: s = prepare(head + "WHERE " + c + " > ?1" + up); break;
+    case SqlKey::GreaterOrEqual: s = prepare(head + "WHERE " + c + " >= ?1" + up); break;
+    case SqlKey::Less: s = prepare(head + "WHERE " + c + " < ?1" + down); break;
+    case SqlKey::LessOrEqual: s = prepare(head + "WHERE " + c + " <= ?1" + down); break;
+    case SqlKey::First: s = prepare(head + up); break;
+    case SqlKey::Last: s = prepare(head + down); break;
     // The rest of the position's duplicates, else the next key: two index
     // seeks in one statement. The row-value form (k, id) > (?1, ?2) seeks
     // only on k and scans the group's earlier duplicates.
-    case KeyQuery::Next:
+    case SqlKey::Next:
       s = prepare("SELECT * FROM (" + head + "WHERE " + c + " = ?1 AND id > ?2 ORDER BY id LIMIT 1) UNION ALL " +
                   "SELECT * FROM (" + head + "WHERE " + c + " > ?1" + up + ") LIMIT 1");
       break;
-    case KeyQuery::Previous:
+    case SqlKey::Previous:
       s = prepare("SELECT * FROM (" + head + "WHERE " + c + " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1) UNION ALL " +
                   "SELECT * FROM (" + head + "WHERE " + c + " < ?1" + down + ") LIMIT 1");
       break;
-    case KeyQuery::Count: s = prepare("SELECT count(DISTINCT " + c + ") FROM recman_rec"); break;
+    case SqlKey::Count: s = prepare("SELECT count(DISTINCT " + c + ") FROM recman_rec"); break;
   }
   return s;
 }
 
-sqlite3_stmt* File::stepQuery(StepQuery q) {
+sqlite3_stmt* SqliteFile::stepQuery(StepQuery q) {
   sqlite3_stmt*& s = stepStmts_[size_t(q)];
   if (s) return s;
   const std::string head = "SELECT id, ver, data FROM recman_rec ";
@@ -275,7 +274,7 @@ sqlite3_stmt* File::stepQuery(StepQuery q) {
   return s;
 }
 
-sqlite3_stmt* File::insertStmt() {
+sqlite3_stmt* SqliteFile::insertStmt() {
   if (!insert_) {
     std::string cols = "ver, data", vals = "0, ?1";
     for (size_t k = 0; k < spec.keys.size(); ++k) {
@@ -287,7 +286,7 @@ sqlite3_stmt* File::insertStmt() {
   return insert_;
 }
 
-sqlite3_stmt* File::updateStmt() {
+sqlite3_stmt* SqliteFile::updateStmt() {
   if (!update_) {
     std::string sql = "UPDATE recman_rec SET ver = ver + 1, data = ?1";
     size_t n = spec.keys.size();
@@ -298,17 +297,17 @@ sqlite3_stmt* File::updateStmt() {
   return update_;
 }
 
-sqlite3_stmt* File::deleteStmt() {
+sqlite3_stmt* SqliteFile::deleteStmt() {
   if (!delete_) delete_ = prepare("DELETE FROM recman_rec WHERE id = ?1 AND ver = ?2");
   return delete_;
 }
 
-sqlite3_stmt* File::countStmt() {
+sqlite3_stmt* SqliteFile::countStmt() {
   if (!count_) count_ = prepare("SELECT count(*) FROM recman_rec");
   return count_;
 }
 
-sqlite3_stmt* File::schemaStmt() {
+sqlite3_stmt* SqliteFile::schemaStmt() {
   if (!schema_) schema_ = prepare("PRAGMA schema_version");
   return schema_;
 }
@@ -347,12 +346,12 @@ Status readSpec(sqlite3* db, FileSpec& spec) {
   return st;
 }
 
-Status openFile(const std::string& path, const Options& options, std::unique_ptr<File>& out) {
+Status openFile(const std::string& path, const Options& options, std::unique_ptr<SqliteFile>& out) {
   if (path.empty()) return status::invalidFileName;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return statusOfErrno(errno, status::fileNotFound);
   if (!S_ISREG(st.st_mode)) return status::invalidFileName;
-  auto f = std::make_unique<File>();
+  auto f = std::make_unique<SqliteFile>();
   f->path = path;
   f->lockPath = path + ".lck";
   f->dev = st.st_dev;
@@ -381,7 +380,7 @@ Status openFile(const std::string& path, const Options& options, std::unique_ptr
   return status::ok;
 }
 
-bool stillCurrent(File& f, Status& result) {
+bool stillCurrent(SqliteFile& f, Status& result) {
   result = status::ok;
   struct stat st {};
   if (::stat(f.path.c_str(), &st) != 0) {
@@ -411,7 +410,7 @@ bool stillCurrent(File& f, Status& result) {
   return true;
 }
 
-bool noteClosed(File& f) {
+bool noteClosed(SqliteFile& f) {
   struct stat st {};
   if (::stat(f.path.c_str(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) return false;
   f.size = st.st_size;
@@ -451,7 +450,7 @@ Status createFile(const std::string& path, const FileSpec& spec, const Options& 
   if (exists) {
     if (!replace) return status::fileExists;
     if (!S_ISREG(st.st_mode)) return status::invalidFileName;
-    std::unique_ptr<File> old;
+    std::unique_ptr<SqliteFile> old;
     Status opened = openFile(path, options, old);
     if (opened == status::ok) {
       if (old->readOnlyFile) return status::accessDenied;
@@ -473,5 +472,130 @@ Status createFile(const std::string& path, const FileSpec& spec, const Options& 
   if (::access(path.c_str(), F_OK) != 0) removeCompanions(path, false);
   return publish(temp, path, false);
 }
+
+// ---- the store of one file
+
+namespace {
+
+// Runs a query whose columns are id, ver, data[, weight] into the row.
+Status fetch(Use& q, Row& row, bool withWeight) {
+  int rc = q.step();
+  if (rc == SQLITE_DONE) return kNoRow;
+  if (rc != SQLITE_ROW) return sqliteStatus(rc);
+  row.id = sqlite3_column_int64(*q, 0);
+  row.ver = sqlite3_column_int64(*q, 1);
+  auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(*q, 2));
+  row.data.assign(p, p + sqlite3_column_bytes(*q, 2));
+  if (withWeight) {
+    auto* w = static_cast<const char*>(sqlite3_column_blob(*q, 3));
+    row.weight.assign(w, size_t(sqlite3_column_bytes(*q, 3)));
+  }
+  return status::ok;
+}
+
+void bindKeys(Use& q, const std::vector<std::string>& w) {
+  for (size_t k = 0; k < w.size(); ++k) q.blob(int(k) + 2, w[k]);
+}
+
+// A write that matched no row: the record went or changed since it was read.
+Status afterWrite(sqlite3* db, int rc) {
+  if (rc != SQLITE_DONE) return sqliteStatus(rc);
+  return sqlite3_changes(db) == 1 ? status::ok : status::conflict;
+}
+
+Status countOf(sqlite3_stmt* s, uint64_t& n) {
+  if (!s) return status::ioError;
+  Use q(s);
+  int rc = q.step();
+  if (rc != SQLITE_ROW) return sqliteStatus(rc);
+  n = uint64_t(sqlite3_column_int64(s, 0));
+  return status::ok;
+}
+
+}  // namespace
+
+Status SqliteFile::keyed(size_t key, SqlKey kind, const std::string* w, int64_t id, Row& row) {
+  sqlite3_stmt* s = keyQuery(key, kind);
+  if (!s) return status::ioError;
+  Use q(s);
+  if (w) q.blob(1, *w);
+  if (kind == SqlKey::Next || kind == SqlKey::Previous) q.integer(2, id);
+  return fetch(q, row, true);
+}
+
+Status SqliteFile::key(size_t key, KeyQuery q, const std::string* w, int64_t id, Row& row) {
+  switch (q) {
+    case KeyQuery::Equal: return keyed(key, SqlKey::Equal, w, 0, row);
+    case KeyQuery::Greater: return keyed(key, SqlKey::Greater, w, 0, row);
+    case KeyQuery::GreaterOrEqual: return keyed(key, SqlKey::GreaterOrEqual, w, 0, row);
+    case KeyQuery::Less: return keyed(key, SqlKey::Less, w, 0, row);
+    case KeyQuery::LessOrEqual: return keyed(key, SqlKey::LessOrEqual, w, 0, row);
+    case KeyQuery::First: return keyed(key, SqlKey::First, nullptr, 0, row);
+    case KeyQuery::Last: return keyed(key, SqlKey::Last, nullptr, 0, row);
+    // A unique key has no further duplicates to look at.
+    case KeyQuery::After:
+      return spec.keys[key].duplicates() ? keyed(key, SqlKey::Next, w, id, row) : keyed(key, SqlKey::Greater, w, 0, row);
+    case KeyQuery::Before:
+      return spec.keys[key].duplicates() ? keyed(key, SqlKey::Previous, w, id, row)
+                                         : keyed(key, SqlKey::Less, w, 0, row);
+  }
+  return status::invalidOperation;
+}
+
+Status SqliteFile::step(StepQuery q, int64_t id, Row& row) {
+  sqlite3_stmt* s = stepQuery(q);
+  if (!s) return status::ioError;
+  Use u(s);
+  if (q == StepQuery::Next || q == StepQuery::Previous || q == StepQuery::ById) u.integer(1, id);
+  return fetch(u, row, false);
+}
+
+Status SqliteFile::insert(const uint8_t* data, size_t bytes, const std::vector<std::string>& w, int64_t& id) {
+  sqlite3_stmt* s = insertStmt();
+  if (!s) return status::ioError;
+  int rc;
+  {
+    Use q(s);
+    q.blob(1, data, bytes);
+    bindKeys(q, w);
+    rc = q.step();
+  }
+  if (rc != SQLITE_DONE) return sqliteStatus(rc);
+  id = sqlite3_last_insert_rowid(db);
+  return status::ok;
+}
+
+Status SqliteFile::update(int64_t id, int64_t ver, const uint8_t* data, size_t bytes,
+                          const std::vector<std::string>& w) {
+  sqlite3_stmt* s = updateStmt();
+  if (!s) return status::ioError;
+  int rc;
+  {
+    Use q(s);
+    int n = int(w.size());
+    q.blob(1, data, bytes);
+    bindKeys(q, w);
+    q.integer(n + 2, id);
+    q.integer(n + 3, ver);
+    rc = q.step();
+  }
+  return afterWrite(db, rc);
+}
+
+Status SqliteFile::erase(int64_t id, int64_t ver) {
+  sqlite3_stmt* s = deleteStmt();
+  if (!s) return status::ioError;
+  int rc;
+  {
+    Use q(s);
+    q.integer(1, id);
+    q.integer(2, ver);
+    rc = q.step();
+  }
+  return afterWrite(db, rc);
+}
+
+Status SqliteFile::count(uint64_t& records) { return countOf(countStmt(), records); }
+Status SqliteFile::distinct(size_t key, uint64_t& values) { return countOf(keyQuery(key, SqlKey::Count), values); }
 
 }  // namespace recman::detail

@@ -1,6 +1,8 @@
-// One record-manager file as an SQLite database, with its prepared
-// statements and the pool of lock-file descriptors of its position blocks.
+// One record-manager file as an SQLite database with its prepared statements,
+// and the open-file-description locks of its position blocks.
 #pragma once
+
+#include "backend.h"
 
 #include <recman/engine.h>
 
@@ -42,15 +44,12 @@ class Use {
 // Cursor statements of one key; each returns id, ver, data, weight.
 // Next and Previous (keys with duplicates) take the weight and id of the
 // position; a unique key uses Greater and Less for them.
-enum class KeyQuery { Equal, Greater, GreaterOrEqual, Less, LessOrEqual, First, Last, Next, Previous, Count };
+enum class SqlKey { Equal, Greater, GreaterOrEqual, Less, LessOrEqual, First, Last, Next, Previous, Count };
 constexpr size_t kKeyQueries = 10;
-enum class StepQuery { First, Last, Next, Previous, ById };
 
-struct File {
-  std::string path;
+struct SqliteFile final : File, Store {
   std::string lockPath;
   sqlite3* db = nullptr;
-  bool readOnlyFile = false;
   dev_t dev = 0;
   ino_t ino = 0;
   // The file as it was when this process last closed it: a change since
@@ -61,16 +60,21 @@ struct File {
   // converted): not kept open after its last close.
   bool wal = false;
   int schemaVersion = 0;
-  FileSpec spec;
-  int openBlocks = 0;
-  std::vector<int> idleLockFds;
 
-  File() = default;
-  ~File();
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
+  SqliteFile() = default;
+  ~SqliteFile() override;
 
-  sqlite3_stmt* keyQuery(size_t key, KeyQuery q);
+  Store& store() override { return *this; }
+  Status key(size_t key, KeyQuery q, const std::string* weight, int64_t id, Row& row) override;
+  Status step(StepQuery q, int64_t id, Row& row) override;
+  Status insert(const uint8_t* data, size_t bytes, const std::vector<std::string>& weights, int64_t& id) override;
+  Status update(int64_t id, int64_t ver, const uint8_t* data, size_t bytes,
+                const std::vector<std::string>& weights) override;
+  Status erase(int64_t id, int64_t ver) override;
+  Status count(uint64_t& records) override;
+  Status distinct(size_t key, uint64_t& values) override;
+
+  sqlite3_stmt* keyQuery(size_t key, SqlKey q);
   sqlite3_stmt* stepQuery(StepQuery q);
   sqlite3_stmt* insertStmt();
   sqlite3_stmt* updateStmt();
@@ -79,13 +83,9 @@ struct File {
   sqlite3_stmt* schemaStmt();
   void dropStatements();
 
-  // Weights of every key of a record image.
-  std::vector<std::string> weights(const uint8_t* data, size_t bytes) const;
-  std::string weight(size_t key, std::u16string_view value) const;
-  const CollatingSequence* acs() const { return spec.acs ? &*spec.acs : nullptr; }
-
  private:
   sqlite3_stmt* prepare(const std::string& sql);
+  Status keyed(size_t key, SqlKey q, const std::string* w, int64_t id, Row& row);
   std::vector<std::array<sqlite3_stmt*, kKeyQueries>> keyStmts_;
   std::array<sqlite3_stmt*, 5> stepStmts_{};
   sqlite3_stmt* insert_ = nullptr;
@@ -97,14 +97,14 @@ struct File {
 
 // Opens an existing file: 12 missing, 30 not one of ours, 2 damaged or of an
 // unknown version.
-Status openFile(const std::string& path, const Options& options, std::unique_ptr<File>& out);
+Status openFile(const std::string& path, const Options& options, std::unique_ptr<SqliteFile>& out);
 // Still the file at its path, with the specification it was opened with?
 // Reloads the specification when the file was recreated in place. A file
 // nobody here has open must also be unchanged since its last close here.
-bool stillCurrent(File& f, Status& st);
+bool stillCurrent(SqliteFile& f, Status& st);
 // After the last close here: remembers the file's state; false if the path
 // no longer names this file.
-bool noteClosed(File& f);
+bool noteClosed(SqliteFile& f);
 // Creates a file, built under a temporary name in the same folder and moved
 // into place whole. An existing file gives 59 unless `replace`; one of ours
 // is then emptied in place (one transaction) so that other processes' open

@@ -46,6 +46,11 @@ void B_replace(const B_String& from, const B_String& to);
 void B_killopen(short number);
 // The name part of the file if it exists (not a folder), else "".
 B_String B_dpath(const B_String& name, bool normalFilesOnly = true);
+// Files that live elsewhere than in the file system (record-manager files on
+// a database server): a host may name a lookup that B_dpath asks for a path
+// the file system does not hold. Null removes it.
+using B_FileLookup = bool (*)(const std::string& hostPath);
+void B_setFileLookup(B_FileLookup lookup);
 
 // The file-system path of a Windows-style name: "\" becomes "/", one
 // trailing end-mark blank is dropped.

@@ -26,9 +26,16 @@ struct Options {
   // Upper bound of a waiting lock (+100/+300) before it gives 84.
   int lockWaitMs = 10000;
   Sync synchronous = Sync::Full;
+  // A libpq connection string: the files live on that database server
+  // instead of in the file system. Empty: embedded files.
+  std::string server;
+  // On a server, a file is stored under its path relative to this folder
+  // (the installation), so that workstations with their own folders share
+  // it; paths outside it keep their absolute form.
+  std::string serverRoot;
 
-  // Defaults overridden by RECMAN_CACHE_FILES, RECMAN_LOCK_WAIT_MS and
-  // RECMAN_SYNCHRONOUS (OFF, NORMAL, FULL, EXTRA).
+  // Defaults overridden by RECMAN_CACHE_FILES, RECMAN_LOCK_WAIT_MS,
+  // RECMAN_SYNCHRONOUS (OFF, NORMAL, FULL, EXTRA) and RECMAN_SERVER.
   static Options fromEnvironment();
 };
 
@@ -38,6 +45,10 @@ struct PositionBlock {
   uint64_t handle = 0;
   bool isSet() const { return handle != 0; }
 };
+
+// Does a libpq connection string carry a password (which belongs in the
+// password file or the environment, never in a configuration)?
+bool namesPassword(const std::string& conninfo);
 
 // File-system path of a record-manager file name: the name ends at the
 // first blank or NUL, and "\" separates folders.
@@ -61,6 +72,21 @@ class Engine {
   Status close(PositionBlock& block);
   // The specification and record count of an open file.
   Status spec(const PositionBlock& block, FileSpec& out, uint64_t& records);
+  // Reaches the storage now: 0, or 20 when the server cannot be reached
+  // (lastError says why).
+  Status ready();
+  // Does a file exist at this path (in the file system or on the server)?
+  bool exists(const std::string& path);
+  // Names of the record-manager files directly in a folder, sorted.
+  Status list(const std::string& folder, std::vector<std::string>& names);
+  // Gives a file nobody has open another name, replacing a closed file of
+  // that name (85 while either is open, 12 when `from` is missing).
+  Status rename(const std::string& from, const std::string& to);
+  // Removes a file nobody has open (85 while open, 12 when missing).
+  Status remove(const std::string& path);
+  // Readable words for the last time the storage could not be reached
+  // (status 20), e.g. the server's connection error.
+  std::string lastError() const;
 
   // Number of position blocks open and files cached (for tests).
   size_t openBlocks() const;

@@ -22,6 +22,7 @@ constexpr Status keyNotModifiable = 10;
 constexpr Status invalidFileName = 11;
 constexpr Status fileNotFound = 12;
 constexpr Status diskFull = 18;
+constexpr Status serverUnavailable = 20;  // the database server cannot be reached
 constexpr Status bufferTooShort = 22;
 constexpr Status invalidPageSize = 24;
 constexpr Status createIoError = 25;

@@ -1,0 +1,153 @@
+#include "pg_conn.h"
+
+#include <cstring>
+
+namespace recman::detail {
+
+namespace {
+
+std::string bigEndian(uint64_t v, int bytes) {
+  std::string s(size_t(bytes), '\0');
+  for (int i = bytes - 1; i >= 0; --i, v >>= 8) s[size_t(i)] = char(v & 0xFF);
+  return s;
+}
+
+uint64_t fromBigEndian(const char* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | uint8_t(p[i]);
+  return v;
+}
+
+// SQLSTATE classes that say the connection, not the statement, failed.
+bool connectionLost(PGconn* c, PGresult* r) {
+  if (PQstatus(c) != CONNECTION_OK) return true;
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  return !state || std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P", 3) == 0;
+}
+
+}  // namespace
+
+PgParams& PgParams::int2(int16_t v) {
+  values_.push_back(bigEndian(uint16_t(v), 2));
+  return *this;
+}
+PgParams& PgParams::int4(int32_t v) {
+  values_.push_back(bigEndian(uint32_t(v), 4));
+  return *this;
+}
+PgParams& PgParams::int8(int64_t v) {
+  values_.push_back(bigEndian(uint64_t(v), 8));
+  return *this;
+}
+PgParams& PgParams::bytes(const void* p, size_t n) {
+  values_.emplace_back(static_cast<const char*>(p), n);
+  return *this;
+}
+
+void PgParams::seal() {
+  ptrs_.clear();
+  lengths_.clear();
+  formats_.assign(values_.size(), 1);
+  for (const std::string& v : values_) {
+    ptrs_.push_back(v.data());
+    lengths_.push_back(int(v.size()));
+  }
+}
+
+PgResult& PgResult::operator=(PgResult&& o) noexcept {
+  if (this != &o) {
+    PQclear(r_);
+    r_ = o.r_;
+    o.r_ = nullptr;
+  }
+  return *this;
+}
+
+int64_t PgResult::int8(int row, int col) const { return int64_t(fromBigEndian(PQgetvalue(r_, row, col), 8)); }
+int32_t PgResult::int4(int row, int col) const { return int32_t(fromBigEndian(PQgetvalue(r_, row, col), 4)); }
+bool PgResult::boolean(int row, int col) const { return PQgetvalue(r_, row, col)[0] != 0; }
+const uint8_t* PgResult::data(int row, int col) const {
+  return reinterpret_cast<const uint8_t*>(PQgetvalue(r_, row, col));
+}
+size_t PgResult::length(int row, int col) const { return size_t(PQgetlength(r_, row, col)); }
+std::string PgResult::text(int row, int col) const {
+  return std::string(PQgetvalue(r_, row, col), size_t(PQgetlength(r_, row, col)));
+}
+
+PgConn::PgConn(const std::string& conninfo) : conninfo_(conninfo) { reconnect(); }
+
+PgConn::~PgConn() {
+  if (c_) PQfinish(c_);
+}
+
+bool PgConn::ok() const { return c_ && PQstatus(c_) == CONNECTION_OK; }
+
+std::string PgConn::error() const {
+  std::string e = c_ ? PQerrorMessage(c_) : "no connection";
+  while (!e.empty() && (e.back() == '\n' || e.back() == ' ')) e.pop_back();
+  return e;
+}
+
+bool PgConn::reconnect() {
+  if (c_) PQfinish(c_);
+  prepared_.clear();
+  c_ = PQconnectdb(conninfo_.c_str());
+  if (PQstatus(c_) != CONNECTION_OK) return false;
+  // Quiet notices; a statement never waits for ever on the server.
+  PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
+  PGresult* r = PQexec(c_, "SET synchronous_commit = on; SET statement_timeout = '60s'; SET client_min_messages = warning");
+  bool good = PQresultStatus(r) == PGRES_COMMAND_OK;
+  PQclear(r);
+  return good;
+}
+
+Status PgConn::statusOf(PGresult* r) {
+  ExecStatusType t = PQresultStatus(r);
+  if (t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK) return status::ok;
+  if (connectionLost(c_, r)) return status::serverUnavailable;
+  const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  std::string s = state ? state : "";
+  if (s == "23505") return status::duplicateKey;
+  if (s == "53100") return status::diskFull;
+  if (s == "42501") return status::accessDenied;
+  if (s == "55P03" || s == "40P01" || s == "40001") return status::recordLocked;
+  return status::ioError;
+}
+
+Status PgConn::run(const std::string& name, const std::string& sql, PgParams& params, PgResult& out) {
+  if (!ok()) return status::serverUnavailable;
+  params.seal();
+  if (!prepared_.count(name)) {
+    PgResult p(PQprepare(c_, name.c_str(), sql.c_str(), 0, nullptr));
+    if (Status st = statusOf(p.get())) return st;
+    prepared_.insert(name);
+  }
+  out = PgResult(
+      PQexecPrepared(c_, name.c_str(), params.count(), params.values(), params.lengths(), params.formats(), 1));
+  return statusOf(out.get());
+}
+
+Status PgConn::exec(const std::string& sql, PgResult* out) {
+  if (!ok()) return status::serverUnavailable;
+  PgResult r(PQexec(c_, sql.c_str()));
+  Status st = statusOf(r.get());
+  if (out) *out = std::move(r);
+  return st;
+}
+
+}  // namespace recman::detail
+
+namespace recman {
+
+bool namesPassword(const std::string& conninfo) {
+  char* err = nullptr;
+  PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
+  PQfreemem(err);
+  bool found = false;
+  for (PQconninfoOption* o = opts; o && o->keyword; ++o)
+    if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) found = true;
+  PQconninfoFree(opts);
+  return found;
+}
+
+}  // namespace recman

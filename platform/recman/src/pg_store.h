@@ -1,0 +1,117 @@
+// Record-manager files on a PostgreSQL server: one catalogue of files and
+// one table of records and of key entries for all of them, each row led by
+// its file's id. Locks are session-level advisory locks, one connection per
+// position block, so they die with the block, its connection or its process.
+#pragma once
+
+#include "backend.h"
+#include "pg_conn.h"
+
+#include <recman/spec.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace recman::detail {
+
+constexpr int kServerFormatVersion = 1;
+
+class PgServer;
+
+class PgStore final : public Store {
+ public:
+  PgStore(PgServer& server, int32_t fileId, const FileSpec& spec) : server_(server), file_(fileId), spec_(spec) {}
+  Status key(size_t key, KeyQuery q, const std::string* weight, int64_t id, Row& row) override;
+  Status step(StepQuery q, int64_t id, Row& row) override;
+  Status insert(const uint8_t* data, size_t bytes, const std::vector<std::string>& weights, int64_t& id) override;
+  Status update(int64_t id, int64_t ver, const uint8_t* data, size_t bytes,
+                const std::vector<std::string>& weights) override;
+  Status erase(int64_t id, int64_t ver) override;
+  Status count(uint64_t& records) override;
+  Status distinct(size_t key, uint64_t& values) override;
+
+  int32_t fileId() const { return file_; }
+  void respec(const FileSpec& spec) { spec_ = spec; }
+
+ private:
+  Status fetch(const std::string& name, const std::string& sql, PgParams& p, Row& row, bool withWeight);
+  std::string uniqueMask() const;
+  PgServer& server_;
+  int32_t file_;
+  FileSpec spec_;
+};
+
+class PgLocks final : public LockSet {
+ public:
+  PgLocks(PgServer& server, std::unique_ptr<PgConn> conn, int32_t fileId)
+      : server_(server), conn_(std::move(conn)), file_(fileId) {}
+  ~PgLocks() override;
+  Status tryLock(int64_t item, bool exclusive) override;
+  void unlock(int64_t item) override;
+  void unlockAll() override;
+  bool lockedByOther(int64_t item) override;
+
+ private:
+  PgServer& server_;
+  std::unique_ptr<PgConn> conn_;
+  int32_t file_;
+  bool held_ = false;  // anything to give back
+};
+
+// What the catalogue says of a file.
+struct PgFileInfo {
+  int32_t id = 0;
+  int64_t generation = 0;
+  FileSpec spec;
+};
+
+class PgServer {
+ public:
+  // `root`: names below this folder are stored relative to it.
+  PgServer(std::string conninfo, std::string root);
+
+  // Connects and checks (or lays down) the schema: ok, 20, or 2 for a
+  // schema of another version.
+  Status start();
+  const std::string& error() const { return error_; }
+
+  // The name a path is stored under.
+  std::string nameOf(const std::string& path) const;
+  // 12 when the catalogue holds no such file.
+  Status lookup(const std::string& path, PgFileInfo& out);
+  // Creates; an existing file is emptied in place with the new
+  // specification when `replace`, else 59.
+  Status create(const std::string& path, const FileSpec& spec, bool replace);
+  // Removes a file and its records (12 when missing).
+  Status remove(const std::string& path);
+  // Another name for a file nobody has open; replaces one of that name.
+  Status rename(const std::string& from, const std::string& to);
+  // Names of all files whose name starts with `prefix`.
+  Status list(const std::string& prefix, std::vector<std::string>& names);
+  // Is the file open in a block anywhere (another session holds its mark)?
+  bool openAnywhere(int32_t fileId);
+
+  std::unique_ptr<PgLocks> locks(int32_t fileId);
+  void giveBack(std::unique_ptr<PgConn> conn);
+  // The connection the stores read and write through.
+  PgConn& data() { return *data_; }
+  const PgConn& data() const { return *data_; }
+  // Runs on the data connection, reconnecting once when the server went away
+  // and came back (reads only: a write is never repeated).
+  Status read(const std::string& name, const std::string& sql, PgParams& p, PgResult& out);
+  // A write: sent once at most. A connection known to be broken is renewed
+  // first, but a write that failed on the way is never repeated (it may
+  // have committed).
+  Status write(const std::string& name, const std::string& sql, PgParams& p, PgResult& out);
+
+ private:
+  Status schema();
+  std::string conninfo_;
+  std::string root_;
+  std::string error_;
+  std::unique_ptr<PgConn> data_;
+  std::vector<std::unique_ptr<PgConn>> idle_;
+};
+
+}  // namespace recman::detail

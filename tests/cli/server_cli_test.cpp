@@ -1,0 +1,115 @@
+// Workstations on one database server, driven through the real q6aft and
+// rmutil: each with an installation folder of its own.
+#include "run_tool.h"
+#include "test_server.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string bin(const char* tool) {
+  const char* dir = std::getenv("Q6_TEST_BIN_DIR");
+  return std::string(dir ? dir : ".") + tool;
+}
+
+class ServerCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "q6srv-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    auto s = q6test::freshServerDatabase();
+    if (!s) GTEST_SKIP() << "no test server";
+    server_ = *s;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  ToolResult q6(std::vector<std::string> args) {
+    args.insert(args.begin(), bin("/tools/q6aft/q6aft"));
+    return runTool(args, dir_.string(), {"Q6AFT_HOME=", "RECMAN_SERVER="});
+  }
+  ToolResult rm(std::vector<std::string> args) {
+    args.insert(args.begin(), bin("/tools/rmutil/rmutil"));
+    return runTool(args, dir_.string(), {"RECMAN_SERVER="});
+  }
+  std::string home(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  std::string server_;
+};
+
+TEST_F(ServerCli, TwoWorkstationsShareOneOrderManagement) {
+  ASSERT_EQ(q6({"init", home("ws1"), "--demo", "--server", server_}).exitCode, 0);
+  ASSERT_EQ(q6({"init", home("ws2"), "--server", server_}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(home("ws1") + "/AUF/24000311.AUF"));  // the documents are on the server
+  ToolResult cap = q6({"--home", home("ws1"), "capture", "--all", "02"});
+  ASSERT_EQ(cap.exitCode, 0) << cap.err;
+  EXPECT_NE(cap.out.find("5 new"), std::string::npos) << cap.out;
+
+  // The second workstation sees the entries, and its delete is the first's.
+  ToolResult list = q6({"--home", home("ws2"), "list", "02", "--json"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(nlohmann::json::parse(list.out)["entries"].size(), 5u);
+  ASSERT_EQ(q6({"--home", home("ws2"), "delete", "24000311", "02"}).exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(q6({"--home", home("ws1"), "list", "02", "--json"}).out)["entries"].size(), 4u);
+  ASSERT_EQ(q6({"--home", home("ws2"), "capture", "24000311", "02"}).exitCode, 0);  // its document too
+  EXPECT_EQ(nlohmann::json::parse(q6({"--home", home("ws1"), "list", "02", "--json"}).out)["entries"].size(), 5u);
+}
+
+TEST_F(ServerCli, MigrateToTheServerAndBackByteForByte) {
+  ASSERT_EQ(q6({"init", home("inst"), "--demo"}).exitCode, 0);
+  ASSERT_EQ(q6({"--home", home("inst"), "capture", "--all", "02"}).exitCode, 0);
+  std::string om = home("inst") + "/AUFVW/AUFTVE02.DTA";
+  ToolResult local = rm({"dump", om, "--key", "1", "--json"});
+  ASSERT_EQ(local.exitCode, 0) << local.err;
+  ToolResult before = q6({"--home", home("inst"), "list", "02"});
+
+  ToolResult up = rm({"--server", server_, "migrate", home("inst"), "--to-server"});
+  ASSERT_EQ(up.exitCode, 0) << up.err;
+  EXPECT_NE(up.out.find("AUFVW/AUFTVE02.DTA\n"), std::string::npos) << up.out;
+  EXPECT_NE(up.out.find("AUF/24000311.AUF\n"), std::string::npos) << up.out;
+  EXPECT_NE(up.out.find("migrated "), std::string::npos) << up.out;
+  EXPECT_EQ(rm({"--server", server_, "migrate", home("inst"), "--to-server"}).exitCode, 1);  // 59 without --replace
+  ToolResult remote = rm({"--server", server_, "--root", home("inst"), "dump", "AUFVW/AUFTVE02.DTA", "--key", "1", "--json"});
+  ASSERT_EQ(remote.exitCode, 0) << remote.err;
+  EXPECT_EQ(remote.out, local.out);
+  ToolResult check = rm({"--server", server_, "--root", home("inst"), "check", "AUFVW/AUFTVE02.DTA"});
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_NE(check.out.find("clean"), std::string::npos);
+
+  // The installation then runs on the server, with the same list.
+  fs::remove_all(home("inst") + "/AUF");
+  fs::create_directories(home("inst") + "/AUF");
+  fs::remove(om);
+  nlohmann::json j;
+  std::ifstream(home("inst") + "/host.json") >> j;
+  j["server"] = server_;
+  std::ofstream(home("inst") + "/host.json") << j.dump(2);
+  EXPECT_EQ(q6({"--home", home("inst"), "list", "02"}).out, before.out);
+
+  // Back over what the folders still hold (the files not removed above).
+  EXPECT_EQ(rm({"--server", server_, "migrate", home("inst"), "--to-folders"}).exitCode, 1);
+  ASSERT_EQ(rm({"--server", server_, "migrate", home("inst"), "--to-folders", "--replace"}).exitCode, 0);
+  EXPECT_EQ(rm({"dump", om, "--key", "1", "--json"}).out, local.out);
+  EXPECT_EQ(rm({"check", om}).exitCode, 0);
+}
+
+TEST_F(ServerCli, APasswordInTheInstallationIsRefusedAndAnAbsentServerNamed) {
+  ToolResult pw = q6({"init", home("p"), "--server", server_ + " password=secret"});
+  EXPECT_NE(pw.exitCode, 0);
+  EXPECT_NE(pw.err.find("password"), std::string::npos) << pw.err;
+  EXPECT_EQ(pw.err.find("secret"), std::string::npos) << pw.err;
+
+  ToolResult away = q6({"init", home("a"), "--server", "host=" + dir_.string() + " port=1"});
+  EXPECT_NE(away.exitCode, 0);
+  EXPECT_NE(away.err.find("cannot reach the record-manager server"), std::string::npos) << away.err;
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The record manager on a server that goes away and comes back: a clear
+// status while it is away, nothing acknowledged lost, work goes on after.
+#include "recman_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace recman;
+using namespace recman_test;
+
+namespace {
+
+// A cluster of this test's own, so that stopping it disturbs no other test.
+class OwnCluster {
+ public:
+  OwnCluster() : state_(tempDir() + "/cluster") { ok_ = run("start"); }
+  ~OwnCluster() { run("stop"); }
+  bool ok() const { return ok_; }
+  std::string conninfo() const {
+    std::ifstream in(state_);
+    std::string c;
+    std::getline(in, c);
+    return c;
+  }
+  bool run(const char* what) const {
+    std::string cmd = std::string(Q6_SOURCE_DIR "/scripts/pg-cluster ") + what + " " + state_ + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+
+ private:
+  std::string state_;
+  bool ok_ = false;
+};
+
+uint64_t records(Engine& e, const PositionBlock& pb) {
+  FileSpec s;
+  uint64_t n = 0;
+  EXPECT_EQ(e.spec(pb, s, n), 0);
+  return n;
+}
+
+TEST(ServerGoneAway, StatusTwentyWhileAwayAndEveryAcknowledgedRecordAfter) {
+  OwnCluster cluster;
+  if (!cluster.ok()) GTEST_SKIP() << "no PostgreSQL server binaries";
+  std::string dir = tempDir(), path = dir + "/fix.dta";
+  Options o;
+  o.server = cluster.conninfo();
+  o.serverRoot = dir;
+  Engine e{o};
+  ASSERT_EQ(e.create(path, fixtureSpec(), false), 0);
+  Block b{e};
+  ASSERT_EQ(b.open(path), 0);
+  for (auto r : {rec(u"A000", u"DUP", u"C1"), rec(u"B000", u"DUP", u"C2"), rec(u"C000", u"ONE", u"C3")})
+    ASSERT_EQ(b.put(op::insert, r), 0);
+
+  ASSERT_TRUE(cluster.run("pause"));
+  EXPECT_EQ(b.put(op::insert, rec(u"D000", u"TWO", u"C4")), status::serverUnavailable);
+  EXPECT_EQ(b.get(op::getFirst, 0), status::serverUnavailable);
+  Block other{e};
+  EXPECT_EQ(other.open(path), status::serverUnavailable);
+  EXPECT_FALSE(e.lastError().empty());
+
+  ASSERT_TRUE(cluster.run("resume"));
+  ASSERT_EQ(b.get(op::getFirst, 0), 0);
+  EXPECT_EQ(b.record.substr(0, 4), u"A000");
+  EXPECT_EQ(records(e, b.pb), 3u);
+  ASSERT_EQ(b.put(op::insert, rec(u"D000", u"TWO", u"C4")), 0);
+  EXPECT_EQ(b.close(), 0);
+  ASSERT_EQ(other.open(path), 0);
+  EXPECT_EQ(records(e, other.pb), 4u);
+  // The lock session of a block opened after the restart works again.
+  ASSERT_EQ(other.get(op::getEqual + 200, 0, u"B000"), 0);
+  EXPECT_EQ(other.close(), 0);
+}
+
+TEST(ServerGoneAway, AServerThatIsNotThereGivesTwentyAndWords) {
+  Options o;
+  o.server = "host=" + tempDir() + " port=1";  // a folder without a server's socket
+  o.serverRoot = tempDir();
+  Engine e{o};
+  Block b{e};
+  EXPECT_EQ(b.open(o.serverRoot + "/x.dta"), status::serverUnavailable);
+  EXPECT_EQ(e.create(o.serverRoot + "/x.dta", fixtureSpec(), false), status::serverUnavailable);
+  EXPECT_FALSE(e.exists(o.serverRoot + "/x.dta"));
+  EXPECT_NE(e.lastError().find("socket"), std::string::npos) << e.lastError();
+}
+
+}  // namespace
