@@ -101,6 +101,29 @@ TEST_F(ServerCli, MigrateToTheServerAndBackByteForByte) {
   EXPECT_EQ(rm({"check", om}).exitCode, 0);
 }
 
+// The operations that look for a document with the runtime's file lookup
+// (opening it with a lock in the booking run, the capacity transfer) find it
+// on the server.
+TEST_F(ServerCli, DeliveryDatesAndTheCapacityRoundTripOnAServer) {
+  ASSERT_EQ(q6({"init", home("ws"), "--demo", "--booking-mode", "2", "--server", server_}).exitCode, 0);
+  ASSERT_EQ(q6({"--home", home("ws"), "capture", "--all", "02"}).exitCode, 0);
+  ASSERT_EQ(q6({"--home", home("ws"), "delivery-dates", "add", "24000311", "2024", "0520", "21"}).exitCode, 0);
+  ToolResult book = q6({"--home", home("ws"), "book"});
+  ASSERT_EQ(book.exitCode, 0) << book.err;
+  EXPECT_NE(book.out.find("1 booked"), std::string::npos) << book.out;
+  ToolResult list = q6({"--home", home("ws"), "list", "02"});
+  EXPECT_NE(list.out.find("20240520      202421"), std::string::npos) << list.out;
+
+  ASSERT_EQ(q6({"--home", home("ws"), "kapa", "status", "24000314", "--set", "1"}).exitCode, 0);
+  ToolResult transfer = q6({"--home", home("ws"), "transfer", "24000314"});
+  ASSERT_EQ(transfer.exitCode, 0) << transfer.err;
+  EXPECT_NE(transfer.out.find("status    \"1\" -> \" \""), std::string::npos) << transfer.out;
+  ASSERT_EQ(q6({"--home", home("ws"), "kapa", "simulate"}).exitCode, 0);
+  book = q6({"--home", home("ws"), "book"});
+  ASSERT_EQ(book.exitCode, 0) << book.err;
+  EXPECT_NE(book.out.find("booked   24000314"), std::string::npos) << book.out;
+}
+
 TEST_F(ServerCli, APasswordInTheInstallationIsRefusedAndAnAbsentServerNamed) {
   ToolResult pw = q6({"init", home("p"), "--server", server_ + " password=secret"});
   EXPECT_NE(pw.exitCode, 0);
