@@ -1,5 +1,5 @@
 // Record locks between position blocks and processes, exclusive opens, and
-// a writer killed mid-stream.
+// a writer killed mid-stream: on the embedded files and on the server.
 #include "recman_child.h"
 #include "recman_fixture.h"
 
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -17,11 +18,12 @@ using namespace recman_test;
 
 namespace {
 
-class Locks : public ::testing::Test {
+class Locks : public ::testing::TestWithParam<Storage> {
  protected:
   void SetUp() override {
+    RECMAN_NEED_STORAGE(opts, GetParam());
     path = tempDir() + "/locks.dta";
-    Engine e{Options{}};
+    Engine e{opts};
     ASSERT_EQ(e.create(path, fixtureSpec(), true), 0);
     Block b(e);
     ASSERT_EQ(b.open(path), 0);
@@ -29,11 +31,16 @@ class Locks : public ::testing::Test {
       ASSERT_EQ(b.put(op::insert, r), 0);
   }
   std::string path;
+  // One database for the whole test on the server: SetUp may run again.
+  Options opts = storageOptions(GetParam(), tempDir());
 };
+
+// What only a folder of files has: files replaced under the engine, media.
+class FileLocks : public Locks {};
 
 constexpr int lockNoWait = op::getEqual + op::lockNoWait;
 
-TEST_F(Locks, TwoBlocksOfOneProcessAndEveryRelease) {
+TEST_P(Locks, TwoBlocksOfOneProcessAndEveryRelease) {
   struct Release {
     const char* name;
     std::function<void(Block&)> act;
@@ -49,7 +56,7 @@ TEST_F(Locks, TwoBlocksOfOneProcessAndEveryRelease) {
   for (const Release& r : releases) {
     SCOPED_TRACE(r.name);
     SetUp();
-    Engine e{Options{}};
+    Engine e{opts};
     Block one(e), two(e);
     ASSERT_EQ(one.open(path), 0);
     ASSERT_EQ(two.open(path), 0);
@@ -65,15 +72,15 @@ TEST_F(Locks, TwoBlocksOfOneProcessAndEveryRelease) {
     r.act(one);
     EXPECT_EQ(two.get(lockNoWait, 0, u"A000"), r.afterwards);
   }
-  Engine e{Options{}};
+  Engine e{opts};
   Block x(e);
   ASSERT_EQ(x.open(path), 0);
   EXPECT_EQ(x.unlock(), 81);
 }
 
-TEST_F(Locks, BetweenProcessesUntilUnlockOrDeath) {
+TEST_P(Locks, BetweenProcessesUntilUnlockOrDeath) {
   Child child([&](int in, int out) {
-    Engine e{Options{}};
+    Engine e{opts};
     Block b(e);
     if (b.open(path) != 0) _exit(2);
     tell(out, code(b.get(lockNoWait, 0, u"A000")));
@@ -84,7 +91,7 @@ TEST_F(Locks, BetweenProcessesUntilUnlockOrDeath) {
     }
   });
   ASSERT_EQ(child.receive(), code(0));
-  Options quick;
+  Options quick = opts;
   quick.lockWaitMs = 30;
   Engine e{quick};
   Block b(e);
@@ -107,11 +114,18 @@ TEST_F(Locks, BetweenProcessesUntilUnlockOrDeath) {
   EXPECT_EQ(b.get(lockNoWait, 0, u"A000"), 0);  // released by its read of B000
   EXPECT_EQ(b.get(lockNoWait, 0, u"B000"), 84);
   child.killNow();
-  EXPECT_EQ(b.get(lockNoWait, 0, u"B000"), 0);
+  // A server lets go of a dead session's locks once it sees the connection
+  // drop: wait for that, boundedly (files let go with the process at once).
+  Status st = b.get(lockNoWait, 0, u"B000");
+  for (int i = 0; i < 2000 && st == 84 && GetParam() == Storage::Server; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    st = b.get(lockNoWait, 0, u"B000");
+  }
+  EXPECT_EQ(st, 0);
 }
 
-TEST_F(Locks, WaitingLockGetsTheRecordWhenReleased) {
-  Engine holder{Options{}}, waiter{Options{}};
+TEST_P(Locks, WaitingLockGetsTheRecordWhenReleased) {
+  Engine holder{opts}, waiter{opts};
   Block h(holder), w(waiter);
   ASSERT_EQ(h.open(path), 0);
   ASSERT_EQ(w.open(path), 0);
@@ -121,9 +135,9 @@ TEST_F(Locks, WaitingLockGetsTheRecordWhenReleased) {
   releaser.join();
 }
 
-TEST_F(Locks, ExclusiveOpenBothWays) {
+TEST_P(Locks, ExclusiveOpenBothWays) {
   Child child([&](int in, int out) {
-    Engine e{Options{}};
+    Engine e{opts};
     Block b(e);
     while (char c = wait(in)) {
       if (c == 'x') tell(out, code(b.open(path, mode::exclusive)));
@@ -132,7 +146,7 @@ TEST_F(Locks, ExclusiveOpenBothWays) {
   });
   child.send('x');
   ASSERT_EQ(child.receive(), code(0));
-  Engine e{Options{}};
+  Engine e{opts};
   Block b(e);
   EXPECT_EQ(b.open(path), 85);
   EXPECT_EQ(b.open(path, mode::exclusive), 85);
@@ -150,7 +164,7 @@ TEST_F(Locks, ExclusiveOpenBothWays) {
   EXPECT_EQ(other.put(op::insert, rec(u"Z000", u"Z", u"Z")), 46);
 }
 
-TEST_F(Locks, FileReplacedByAnotherProcessIsSeenFresh) {
+TEST_P(FileLocks, FileReplacedByAnotherProcessIsSeenFresh) {
   // This process keeps the file cached, with writes of its own, while
   // another process replaces it.
   for (char how : {'r', 'd', 'm'}) {
@@ -162,7 +176,7 @@ TEST_F(Locks, FileReplacedByAnotherProcessIsSeenFresh) {
       if (c == 'd') ::unlink(path.c_str());
       Status st;
       {
-        Engine e{Options{}};
+        Engine e{opts};
         st = e.create(target, fixtureSpec(), c == 'r');
         Block b(e);
         if (st == 0) st = b.open(target);
@@ -173,7 +187,7 @@ TEST_F(Locks, FileReplacedByAnotherProcessIsSeenFresh) {
       if (c == 'm' && st == 0 && ::rename(target.c_str(), path.c_str()) != 0) st = 99;
       tell(out, code(st));
     });
-    Engine e{Options{}};
+    Engine e{opts};
     Block b(e);
     ASSERT_EQ(b.open(path), 0);
     ASSERT_EQ(b.put(op::insert, rec(u"D000", u"DUP", u"C4")), 0);
@@ -190,9 +204,9 @@ TEST_F(Locks, FileReplacedByAnotherProcessIsSeenFresh) {
   }
 }
 
-TEST_F(Locks, KilledWriterLosesNoAcknowledgedRecord) {
+TEST_P(Locks, KilledWriterLosesNoAcknowledgedRecord) {
   Child child([&](int, int out) {
-    Engine e{Options{}};
+    Engine e{opts};
     Block b(e);
     if (b.open(path) != 0) _exit(2);
     for (uint32_t i = 0;; ++i) {
@@ -208,21 +222,23 @@ TEST_F(Locks, KilledWriterLosesNoAcknowledgedRecord) {
   while (read(child.from, &i, sizeof i) == sizeof i) acked.push_back(i);
   ASSERT_GE(acked.size(), 200u);
 
-  Engine e{Options{}};
+  Engine e{opts};
   Block b(e);
   ASSERT_EQ(b.open(path), 0);
   for (uint32_t n : acked) {
     std::u16string k = u"K" + std::u16string(1, char16_t(u'0' + n % 10)) + char16_t(0x100 + n / 10) + u"0";
     ASSERT_EQ(b.get(op::getEqual, 0, k), 0) << n;
   }
-  Status st = 0;
-  EXPECT_EQ(checkFile(path, st), std::vector<std::string>{});
-  EXPECT_EQ(st, 0);
+  if (GetParam() == Storage::Files) {
+    Status st = 0;
+    EXPECT_EQ(checkFile(path, st), std::vector<std::string>{});
+    EXPECT_EQ(st, 0);
+  }
 }
 
 // On a read-only medium the file reads as usual; a lock, an exclusive open
 // and a write are refused as access denied (46), not as held elsewhere.
-TEST_F(Locks, ReadOnlyMediumReadsAndRefusesLocksAndWrites) {
+TEST_P(FileLocks, ReadOnlyMediumReadsAndRefusesLocksAndWrites) {
   std::string dir = path.substr(0, path.rfind('/'));
   Child child([&](int, int out) {
     // A mount namespace of its own, where the folder is mounted read-only.
@@ -232,7 +248,7 @@ TEST_F(Locks, ReadOnlyMediumReadsAndRefusesLocksAndWrites) {
       tell(out, 'S');
       return;
     }
-    Engine e{Options{}};
+    Engine e{opts};
     Block b(e), other(e);
     tell(out, code(b.open(path)));
     tell(out, code(b.get(op::getEqual, 0, u"B000")));
@@ -247,5 +263,8 @@ TEST_F(Locks, ReadOnlyMediumReadsAndRefusesLocksAndWrites) {
   const std::string want = {code(0), code(0), code(46), code(46), code(46)};
   EXPECT_EQ(got, want);  // open, read, locking read, insert, exclusive open
 }
+
+INSTANTIATE_TEST_SUITE_P(Storage, Locks, ::testing::Values(Storage::Files, Storage::Server), storageName);
+INSTANTIATE_TEST_SUITE_P(Storage, FileLocks, ::testing::Values(Storage::Files), storageName);
 
 }  // namespace
