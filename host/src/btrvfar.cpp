@@ -48,6 +48,13 @@ void useRecordManagerOf(const Installation&) {
 
 }  // namespace q6host::detail
 
+bool q6host::recordManagerReady(std::string& why) {
+  recman::Engine& e = detail::recordManager();
+  if (e.ready() == recman::status::ok) return true;
+  why = e.lastError();
+  return false;
+}
+
 std::vector<std::string> q6host::recordManagerFiles(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   detail::recordManager().list(folder.string(), names);

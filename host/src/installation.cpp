@@ -171,7 +171,7 @@ Installation loadInstallation(const fs::path& dir) {
       for (const auto& f : detail::kCurrencyFields) {
         std::u16string text = u16(requireString(c.value(f.name, json("")), file, std::string("currency ") + f.name));
         if (static_cast<int>(text.size()) > f.width)
-          broken(file, std::string("currency ") + f.name + " \"" + B_String(text).utf8() + "\" is longer than " +
+          broken(file, std::string("currency ") + f.name + " \"" + printable(B_String(text).utf8()) + "\" is longer than " +
                            std::to_string(f.width) + " characters");
         currency.*f.member = std::move(text);
       }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,17 @@ TEST_F(ServerCli, APasswordInTheInstallationIsRefusedAndAnAbsentServerNamed) {
   ToolResult away = q6({"init", home("a"), "--server", "host=" + dir_.string() + " port=1"});
   EXPECT_NE(away.exitCode, 0);
   EXPECT_NE(away.err.find("cannot reach the record-manager server"), std::string::npos) << away.err;
+
+  // An installation whose server has gone: said in one line, not as an empty list.
+  ASSERT_EQ(q6({"init", home("g")}).exitCode, 0);
+  nlohmann::json j;
+  std::ifstream(home("g") + "/host.json") >> j;
+  j["server"] = "host=" + dir_.string() + " port=1";
+  std::ofstream(home("g") + "/host.json") << j.dump(2);
+  ToolResult gone = q6({"--home", home("g"), "list", "02"});
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_NE(gone.err.find("cannot reach the record-manager server"), std::string::npos) << gone.err;
+  EXPECT_EQ(std::count(gone.err.begin(), gone.err.end(), '\n'), 1) << gone.err;
 }
 
 }  // namespace

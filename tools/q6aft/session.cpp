@@ -140,6 +140,9 @@ void Session::open() {
   } catch (const q6host::InstallationError& e) {
     throw UserError("broken installation in " + dir.string() + ": " + e.what() + "; " + how);
   }
+  std::string why;
+  if (!q6host::recordManagerReady(why))
+    throw UserError("cannot reach the record-manager server of " + dir.string() + ": " + why);
   open_ = true;
 }
 

@@ -10,7 +10,10 @@ namespace rmutil {
 using json = nlohmann::json;
 
 OpenFile::OpenFile(recman::Engine& e, const std::string& path, int mode) : e_(e) {
-  if (recman::Status st = e_.open(pb_, path, mode)) throw Failure("cannot open " + path + ": " + statusText(st), 2);
+  if (recman::Status st = e_.open(pb_, path, mode))
+    throw Failure("cannot open " + path + ": " + statusText(st) +
+                      (st == recman::status::serverUnavailable ? ": " + e_.lastError() : std::string()),
+                  2);
 }
 
 OpenFile::~OpenFile() { e_.close(pb_); }

@@ -89,6 +89,10 @@ const Installation& activate(const std::filesystem::path& dir, Q_Global& context
 const Installation* activeInstallation();
 void deactivate();
 
+// Whether the record manager of the active installation can reach its
+// files; false with the reason when its server cannot be reached.
+bool recordManagerReady(std::string& why);
+
 // Names of the record-manager files directly in `folder`: files of the
 // folder, or those the active installation's server holds under it.
 std::vector<std::string> recordManagerFiles(const std::filesystem::path& folder);

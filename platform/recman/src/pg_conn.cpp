@@ -83,8 +83,17 @@ PgConn::~PgConn() {
 bool PgConn::ok() const { return c_ && PQstatus(c_) == CONNECTION_OK; }
 
 std::string PgConn::error() const {
-  std::string e = c_ ? PQerrorMessage(c_) : "no connection";
-  while (!e.empty() && (e.back() == '\n' || e.back() == ' ')) e.pop_back();
+  std::string raw = c_ ? PQerrorMessage(c_) : "no connection";
+  // One line, as every message of the tools is.
+  std::string e;
+  for (char ch : raw) {
+    if (ch == '\n' || ch == '\t') {
+      if (!e.empty() && e.back() != ' ') e += ch == '\n' ? "; " : " ";
+    } else {
+      e += ch;
+    }
+  }
+  while (!e.empty() && (e.back() == ' ' || e.back() == ';')) e.pop_back();
   return e;
 }
 
