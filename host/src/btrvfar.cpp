@@ -25,13 +25,29 @@ bool onServer(const std::string& path) { return recordManager().exists(path); }
 
 }  // namespace
 
-recman::Options recordManagerOptions() {
+recman::Options recordManagerOptions(const Installation& installation) {
   recman::Options o = recman::Options::fromEnvironment();
-  if (const Installation* inst = installation()) {
-    if (!inst->server.empty()) o.server = inst->server;
-    o.serverRoot = inst->home.string();
-  }
+  if (!installation.server.empty()) o.server = installation.server;
+  o.serverRoot = installation.home.string();
   return o;
+}
+
+recman::Options recordManagerOptions() {
+  const Installation* inst = installation();
+  return inst ? recordManagerOptions(*inst) : recman::Options::fromEnvironment();
+}
+
+recman::FileSpec oneKeySpec(uint16_t recordLength, uint16_t keyChars, uint16_t fileFlags) {
+  recman::FileSpec spec;
+  spec.recordLength = recordLength;
+  spec.pageSize = 4096;
+  spec.fileFlags = fileFlags;
+  recman::Segment seg;
+  seg.position = 1;
+  seg.length = keyChars;
+  seg.flags = recman::keyflag::modifiable | recman::keyflag::extendedType;
+  spec.keys.push_back(recman::Key{{seg}});
+  return spec;
 }
 
 recman::Engine& recordManager() {

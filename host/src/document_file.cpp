@@ -68,17 +68,8 @@ DocumentFile::DocumentFile(DocumentFile&&) noexcept = default;
 DocumentFile& DocumentFile::operator=(DocumentFile&&) noexcept = default;
 
 DocumentFile DocumentFile::create(const fs::path& file, DocumentStorage storage) {
-  recman::FileSpec spec;
-  spec.recordLength = 24;  // the tag; records are variable-length beyond it
-  spec.pageSize = 4096;
-  spec.fileFlags = recman::fileflag::variableLength;
-  recman::Key key;
-  recman::Segment seg;
-  seg.position = 1;
-  seg.length = 12;
-  seg.flags = recman::keyflag::modifiable | recman::keyflag::extendedType;
-  key.segments.push_back(seg);
-  spec.keys.push_back(key);
+  // Keyed by the 12-character tag; records are variable-length beyond it.
+  recman::FileSpec spec = detail::oneKeySpec(24, 12, recman::fileflag::variableLength);
   {
     recman::Engine engine{optionsFor(storage)};
     recman::Status st = engine.create(file.string(), spec, true);

@@ -14,6 +14,11 @@ void resetSettingsStore();
 // active installation's server (else RECMAN_SERVER) or the embedded files.
 recman::Engine& recordManager();
 recman::Options recordManagerOptions();
+// The options for where `installation` keeps its record-manager files.
+recman::Options recordManagerOptions(const Installation& installation);
+// The specification of a host file with one key: `keyChars` characters from
+// the start of each record, modifiable (documents, the surcharge file).
+recman::FileSpec oneKeySpec(uint16_t recordLength, uint16_t keyChars, uint16_t fileFlags = 0);
 // Points the record manager at the installation's storage; the runtime's
 // file lookup then also finds files on the server.
 void useRecordManagerOf(const Installation& installation);

@@ -3,6 +3,7 @@
 #include <Q6Host/settings_store.h>
 #include <Q6Host/surcharges.h>
 
+#include "host_state.h"
 #include "whole_file.h"
 
 #include <Pevra/B_String.h>
@@ -74,10 +75,7 @@ void writeInstallation(const fs::path& dir, const InstallOptions& options) {
     if (!inst.server.empty()) {
       if (recman::namesPassword(inst.server))
         throw InstallationError("the server connection must not hold a password: put it in ~/.pgpass or PGPASSWORD");
-      recman::Options o;
-      o.server = inst.server;
-      o.serverRoot = inst.home.string();
-      recman::Engine probe(o);
+      recman::Engine probe(detail::recordManagerOptions(inst));
       if (probe.ready() != recman::status::ok)
         throw InstallationError("cannot reach the record-manager server: " + probe.lastError());
     }

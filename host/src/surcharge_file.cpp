@@ -33,23 +33,8 @@ std::vector<Surcharge> defaultSurcharges() {
 
 void writeSurchargeFile(const std::filesystem::path& file, const std::vector<Surcharge>& rates,
                         const Installation* installation) {
-  recman::FileSpec spec;
-  spec.recordLength = sizeof(zuschlagstamm);
-  spec.pageSize = 4096;
-  recman::Key key;
-  recman::Segment seg;
-  seg.position = 1;
-  seg.length = 3;
-  seg.flags = recman::keyflag::modifiable | recman::keyflag::extendedType;
-  key.segments.push_back(seg);
-  spec.keys.push_back(key);
-
-  recman::Options options = detail::recordManagerOptions();
-  if (installation) {
-    options.server = installation->server;
-    options.serverRoot = installation->home.string();
-  }
-  recman::Engine engine{options};
+  recman::FileSpec spec = detail::oneKeySpec(sizeof(zuschlagstamm), 3);
+  recman::Engine engine{installation ? detail::recordManagerOptions(*installation) : detail::recordManagerOptions()};
   auto fail = [&](const std::string& what, recman::Status st) {
     throw std::runtime_error(recordManagerFailure(what, file, st));
   };

@@ -189,10 +189,7 @@ bool PgServer::openAnywhere(int32_t fileId) {
   PgParams p;
   p.int4(fileId).int4(0);
   PgResult r;
-  if (data_->run("fo",
-                 "SELECT CASE WHEN pg_try_advisory_lock($1, $2) THEN NOT pg_advisory_unlock($1, $2) ELSE true END", p,
-                 r))
-    return true;
+  if (data_->run("fo", kHeldElsewhere, p, r)) return true;
   return r.rows() == 1 && r.boolean(0, 0);
 }
 

@@ -203,12 +203,7 @@ bool PgLocks::lockedByOther(int64_t item) {
   PgParams p;
   p.int4(file_).int4(int32_t(item));
   PgResult r;
-  // Taking and at once giving back the lock: held by this session already,
-  // it only counts up and down.
-  if (conn_->run("lo",
-                 "SELECT CASE WHEN pg_try_advisory_lock($1, $2) THEN NOT pg_advisory_unlock($1, $2) ELSE true END",
-                 p, r))
-    return true;
+  if (conn_->run("lo", kHeldElsewhere, p, r)) return true;
   return r.rows() == 1 && r.boolean(0, 0);
 }
 

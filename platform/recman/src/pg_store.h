@@ -17,6 +17,11 @@ namespace recman::detail {
 
 constexpr int kServerFormatVersion = 1;
 
+// Does another session hold advisory lock ($1, $2)? Taken and at once given
+// back; a lock this session holds already only counts up and down.
+constexpr const char* kHeldElsewhere =
+    "SELECT CASE WHEN pg_try_advisory_lock($1, $2) THEN NOT pg_advisory_unlock($1, $2) ELSE true END";
+
 class PgServer;
 
 class PgStore final : public Store {
