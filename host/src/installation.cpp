@@ -12,6 +12,7 @@
 #include <cctype>
 #include <fstream>
 #include <optional>
+#include <unistd.h>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -91,6 +92,12 @@ std::optional<Installation>& active() {
 
 }  // namespace
 
+std::string defaultWorkstationName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
+  return name;
+}
+
 Installation loadInstallation(const fs::path& dir) {
   const fs::path home = fs::absolute(dir).lexically_normal();
   const fs::path file = home / "host.json";
@@ -125,6 +132,8 @@ Installation loadInstallation(const fs::path& dir) {
         broken(file, "area path " + std::to_string(i + 1) + " names no folder: " + printable(inst.areas[i].string()));
     }
     inst.settingsDatabase = resolve(home, j.value("settingsDatabase", std::string("settings.db")));
+    inst.workstation = j.contains("workstation") ? requireString(j["workstation"], file, "workstation")
+                                                 : defaultWorkstationName();
     if (j.contains("server")) {
       inst.server = requireString(j["server"], file, "server");
       if (recman::namesPassword(inst.server))

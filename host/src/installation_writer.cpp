@@ -42,6 +42,7 @@ void saveInstallation(const Installation& inst, const fs::path& dir) {
   for (const auto& a : inst.areas) j["areas"].push_back(stored(a, home));
   j["settingsDatabase"] = stored(inst.settingsDatabase.empty() ? home / "settings.db" : inst.settingsDatabase, home);
   if (!inst.server.empty()) j["server"] = inst.server;
+  if (!inst.workstation.empty()) j["workstation"] = inst.workstation;
   j["generalSettings"] = ordered_json::object();
   for (const auto& [n, text] : inst.generalSettings) j["generalSettings"][std::to_string(n)] = utf8(text);
   j["systemData"] = ordered_json::array();

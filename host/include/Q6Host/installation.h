@@ -74,7 +74,14 @@ struct Installation {
   // record-manager files; empty: they are files in the area folders. Never a
   // password (libpq's password file or PGPASSWORD supply it).
   std::string server;
+  // The workstation's name in its shop (host.json "workstation"; the host
+  // name when absent): lock holders and the shop's list of workstations
+  // name it.
+  std::string workstation;
 };
+
+// The name of this machine, as a workstation name defaults to it.
+std::string defaultWorkstationName();
 
 // Reads dir/host.json; throws InstallationError naming the fault.
 Installation loadInstallation(const std::filesystem::path& dir);
