@@ -65,6 +65,7 @@ std::unique_ptr<SettingsStore>& activeStore() {
 }  // namespace
 
 SettingsStore::SettingsStore(const std::filesystem::path& database) {
+  checkSettingsDatabase(database);
   if (sqlite3_open_v2(database.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     std::string what = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);

@@ -81,10 +81,12 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     printJson({{"kind", kind}, {"documents", docs.size()}, {"new", created}, {"updated", updated},
                {"failed", failures}});
   } else {
-    std::cout << "captured " << (created + updated) << " of " << docs.size() << " documents into " << kind << ": "
+    std::cout << "captured " << (created + updated) << " of " << counted(docs.size(), "document") << " into " << kind << ": "
               << created << " new, " << updated << " updated, " << failed << " failed\n";
   }
-  if (failed) throw UserError(std::to_string(failed) + " documents were not captured" + storageNote(omFolder()));
+  if (failed)
+    throw UserError(counted(failed, "document") + (failed == 1 ? " was" : " were") + " not captured" +
+                    storageNote(omFolder()));
 }
 
 void runDelete(Session& s, const std::string& docnrIn, const std::string& kindIn) {

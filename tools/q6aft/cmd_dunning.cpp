@@ -128,7 +128,7 @@ void runDunning(Session& s, const std::string& file) {
     printJson({{"invoices", lines.size()}, {"dunned", dunned}, {"missing", missing}, {"locked", locked},
                {"failed", failed}});
   } else {
-    std::cout << "dunned " << dunned << " of " << lines.size() << " invoices: " << missing.size() << " missing, "
+    std::cout << "dunned " << dunned << " of " << counted(lines.size(), "invoice") << ": " << missing.size() << " missing, "
               << locked.size() << " locked, " << failed.size() << " failed\n";
     auto list = [](const char* title, const std::vector<std::string>& nrs) {
       if (nrs.empty()) return;
@@ -143,7 +143,8 @@ void runDunning(Session& s, const std::string& file) {
                 << ", record-manager status " << f["status"].get<int>() << ")\n";
   }
   size_t notDunned = lines.size() - dunned;
-  if (notDunned) throw UserError(std::to_string(notDunned) + " invoices were not dunned");
+  if (notDunned)
+    throw UserError(counted(notDunned, "invoice") + (notDunned == 1 ? " was" : " were") + " not dunned");
 }
 
 B_String textFileName() { return Q_Global::GetActive()->GetBereichS().gA(1, 2) + B_String(u"AUFVWTXT.DTA "); }
@@ -208,7 +209,7 @@ void runTextCheck(Session& s) {
   if (s.opt.json) {
     printJson(j);
   } else {
-    std::cout << path << ": " << records << " records; record length " << spec.satzlaenge << ", page size "
+    std::cout << path << ": " << counted(records, "record") << "; record length " << spec.satzlaenge << ", page size "
               << spec.seitengroesse << ", key at " << spec.schluesselposition << " of "
               << spec.schluessellaenge << " characters (flags " << spec.schluesselflags << ")\n";
     for (const auto& d : differences) std::cout << "differs: " << d << "\n";

@@ -28,6 +28,7 @@ void runStatus(Session& s, const std::string& docnrIn, const std::optional<std::
   s.open();
   if (!documentExists(docnr, "02")) throw UserError("no order " + docnr + " (" + documentPath(docnr, "02").string() + ")");
   if (set && displayWidth(*set) > 1) throw UserError("the status is one character (or \"\" for a blank)", 2);
+  if (set) plainText("the status", *set);
   B_String status;
   {
     OpenDocument doc(docnr, "02");
@@ -43,7 +44,7 @@ void runStatus(Session& s, const std::string& docnrIn, const std::optional<std::
   } else if (!clerk) {
     std::cout << "order " << docnr << " has no clerk record: no capacity change status\n";
   } else {
-    std::cout << "order " << docnr << ": capacity change status \"" << status.utf8() << "\""
+    std::cout << "order " << docnr << ": capacity change status \"" << shownText(status.utf8()) << "\""
               << (status == B_String(u"1") ? " (changed, will be transferred)" : "") << "\n";
   }
   if (set && !clerk) throw UserError("nothing set: order " + docnr + " has no clerk record");
@@ -168,10 +169,11 @@ void runSimulate(Session& s, int days, const std::string& from) {
     for (const auto& r : report)
       std::cout << padRight(r["auftragsnr"].get<std::string>(), 8) << "  week " << r["woche"].get<std::string>()
                 << "  date " << r["datum"].get<std::string>() << "\n";
-    std::cout << "answered " << answered.size() << " of " << requests.size() << " requests; delivery dates in "
+    std::cout << "answered " << answered.size() << " of " << counted(requests.size(), "request") << "; delivery dates in "
               << deliveryFilePath().string() << "\n";
   }
-  if (!rejected.empty()) throw UserError(std::to_string(rejected.size()) + " requests could not be answered");
+  if (!rejected.empty())
+    throw UserError(counted(rejected.size(), "request") + " could not be answered");
 }
 
 void runPlanner(Session& s, const std::string& program, double timeout, bool none) {
@@ -190,11 +192,17 @@ void runPlanner(Session& s, const std::string& program, double timeout, bool non
     if (timeout > 0) inst.planningTimeoutSeconds = timeout;
     q6host::saveInstallation(inst, inst.home);
   }
-  if (inst.planningProgram.empty())
+  if (s.opt.json) {
+    printJson({{"program", inst.planningProgram.empty() ? nlohmann::json() : nlohmann::json(inst.planningProgram.string())},
+               {"timeout_seconds", inst.planningTimeoutSeconds},
+               {"queue", q6host::planningQueue(inst).string()}});
+  } else if (inst.planningProgram.empty()) {
     std::cout << "no planning program: requests wait in " << q6host::planningQueue(inst).string() << "\n";
-  else
-    std::cout << "planning program " << inst.planningProgram.string() << " (stopped after "
-              << nlohmann::json(inst.planningTimeoutSeconds).dump() << " s)\n";
+  } else {
+    std::cout << "planning program " << inst.planningProgram.string() << " (a run still going after "
+              << nlohmann::json(inst.planningTimeoutSeconds).dump()
+              << " s is stopped; its request waits in the queue)\n";
+  }
 }
 
 }  // namespace
@@ -204,7 +212,7 @@ void addKapaCommands(CLI::App& app, Session& s) {
   static int days = 10;
   auto* kapa = app.add_subcommand("kapa", "Capacity planning: change status, setting, planning simulator");
   kapa->require_subcommand(1);
-  kapa->footer("Example:\n  q6aft kapa status 24000311 --set 1 && q6aft transfer 24000311 && q6aft kapa simulate");
+  kapa->footer("Example:\n  q6aft kapa status 24000311 --set 1 && q6aft kapa setting");
 
   auto* st = kapa->add_subcommand("status", "Show or set the capacity change status of an order");
   st->add_option("DOCNR", docnr, "Order number")->required();
@@ -215,11 +223,14 @@ void addKapaCommands(CLI::App& app, Session& s) {
   st->callback([&s, setOpt] { runStatus(s, docnr, setOpt->count() ? std::optional<std::string>(set) : std::nullopt); });
 
   auto* setting = kapa->add_subcommand("setting", "Show the capacity setting (general settings record 29, character 22)");
+  setting->add_flag("--json", s.opt.json, "Output as JSON");
+  setting->footer("Example:\n  q6aft kapa setting --json");
   setting->callback([&s] {
     s.open();
     short wert = 0;
     runOperation([&] { P_aufteabs_kapaausallgstat(wert); });
-    std::cout << "capacity setting: " << wert << "\n";
+    if (s.opt.json) printJson({{"kapasetting", wert}});
+    else std::cout << "capacity setting: " << wert << "\n";
   });
 
   static std::string program;
@@ -229,8 +240,10 @@ void addKapaCommands(CLI::App& app, Session& s) {
   pl->add_option("PROGRAM", program, "Executable run with each request file as its only argument");
   pl->add_option("--timeout", timeout, "Seconds before a run is stopped (default 30)")->type_name("S");
   pl->add_flag("--none", none, "Name no program: requests only wait in the queue");
+  pl->add_flag("--json", s.opt.json, "Output as JSON");
   pl->footer("Stored in host.json under capacityPlanning. See docs/capacity.md.\n\n"
-             "Example:\n  q6aft kapa planner ./planner.sh --timeout 10");
+             "Example:\n  printf '#!/bin/sh\\nexec q6aft kapa simulate --from 2024-03-25\\n' > planner.sh && chmod +x planner.sh\n"
+             "  q6aft kapa planner ./planner.sh --timeout 10");
   pl->callback([&s] { runPlanner(s, program, timeout, none); });
 
   auto* sim = kapa->add_subcommand("simulate", "Answer the queued planning requests with delivery dates");
@@ -240,7 +253,7 @@ void addKapaCommands(CLI::App& app, Session& s) {
   sim->footer(
       "Each request in kapa/queue gets one record in AUF/AUFTRLT.DAT (week and date, both fillable) and moves\n"
       "to kapa/answered; the next booking run books the dates into the orders.\n\n"
-      "Example:\n  q6aft kapa simulate --days 15");
+      "Example:\n  q6aft kapa status 24000312 --set 1 && q6aft transfer 24000312 && q6aft kapa simulate --days 15 --from 2024-03-25");
   sim->callback([&s] { runSimulate(s, days, from); });
 }
 
