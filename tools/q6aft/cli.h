@@ -78,6 +78,8 @@ std::string shownText(const std::string& utf8);
 
 // Prints JSON (two-space indent) to stdout.
 void printJson(const nlohmann::json& j);
+// The same, keeping the order the fields were put in.
+void printOrderedJson(const nlohmann::ordered_json& j);
 // Pads or cuts a UTF-8 text to a display width in characters.
 std::string padRight(const std::string& s, size_t width);
 size_t displayWidth(const std::string& s);

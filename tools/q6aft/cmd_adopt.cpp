@@ -127,7 +127,9 @@ void runAdopt(Session& s, AdoptArgs a) {
   a.source = checkDocNr(a.source);
   a.targetKind = checkKind(a.targetKind);
   a.sourceKind = checkKind(a.sourceKind);
-  if (displayWidth(a.status) > 3) throw UserError("a status code has at most 3 characters: '" + a.status + "'", 2);
+  if (displayWidth(a.status) > 3)
+    throw UserError("a status code has at most 3 characters: '" + shownText(a.status) + "'", 2);
+  plainText("the status code", a.status);
   if (!a.mode.empty() && a.mode != "1" && a.mode != "2" && a.mode != "3")
     throw UserError("unknown mode '" + a.mode + "': use 1, 2 or 3", 2);
   s.open();

@@ -135,7 +135,7 @@ void runImport(Session& s, const std::vector<std::string>& files, bool truncate)
     imported.push_back({{"belegnr", c.doc.docnr}, {"kind", c.doc.kind}, {"file", path.string()}});
     if (!s.opt.json) std::cout << "imported " << kindTitle(c.doc.kind) << " " << c.doc.docnr << " into " << path.string() << "\n";
   }
-  if (s.opt.json) printJson({{"imported", imported}});
+  if (s.opt.json) printOrderedJson({{"imported", imported}});
 }
 
 q6host::DocumentFile openDocument(const std::string& docnr, const std::string& kind) {
@@ -160,7 +160,7 @@ void runExport(Session& s, const std::string& docnrIn, const std::string& kindIn
   std::string docnr = checkDocNr(docnrIn), kind = kindIn.empty() ? "" : checkKind(kindIn);
   s.open();
   kind = documentKind(docnr, kind);
-  std::cout << exported(docnr, kind).dump(2) << "\n";
+  printOrderedJson(exported(docnr, kind));
 }
 
 // Texts as they are, numbers without a needless ".0"; zero and blank give "".
@@ -180,20 +180,21 @@ void runShow(Session& s, const std::string& docnrIn, const std::string& kindIn) 
   kind = documentKind(docnr, kind);
   ordered j = exported(docnr, kind);
   if (s.opt.json) {
-    std::cout << j.dump(2) << "\n";
+    printOrderedJson(j);
     return;
   }
   std::cout << kindTitle(kind) << " " << docnr << " (" << documentPath(docnr, kind).string() << ")\n";
   for (const auto& r : j["records"]) {
     std::string tag = r.value("tag", std::string());
     std::string type = r.value("type", std::string());
-    std::cout << "\n" << padRight("\"" + tag + "\"", 14) << (type.empty() ? "" : "  " + type) << "\n";
+    std::cout << "\n" << padRight("\"" + shownText(tag) + "\"", 14) << (type.empty() ? "" : "  " + type) << "\n";
     size_t w = 0;
     for (const auto& [name, value] : r["fields"].items()) w = std::max(w, displayWidth(name));
     for (const auto& [name, value] : r["fields"].items()) {
       std::string text = fieldText(value);
       if (text.find_first_not_of(std::string(" \0", 2)) == std::string::npos) continue;  // blank or never set
-      std::cout << "  " << padRight(name, w) << "  " << text << "\n";
+      text.erase(text.find_last_not_of(std::string(" \0", 2)) + 1);  // the NULs of a field never written to the end
+      std::cout << "  " << padRight(name, w) << "  " << shownText(text) << "\n";
     }
   }
 }

@@ -45,7 +45,7 @@ void printTable(const std::vector<nlohmann::ordered_json>& rows) {
   std::vector<size_t> width;
   for (const auto& c : kColumns) {
     size_t w = displayWidth(c.title);
-    for (const auto& r : rows) w = std::max(w, displayWidth(r.value(c.field, "")));
+    for (const auto& r : rows) w = std::max(w, displayWidth(shownText(r.value(c.field, ""))));
     width.push_back(w);
   }
   auto line = [&](auto cell) {
@@ -59,7 +59,7 @@ void printTable(const std::vector<nlohmann::ordered_json>& rows) {
     std::cout << out << "\n";
   };
   line([&](size_t i) { return std::string(kColumns[i].title); });
-  for (const auto& r : rows) line([&](size_t i) { return r.value(kColumns[i].field, std::string()); });
+  for (const auto& r : rows) line([&](size_t i) { return shownText(r.value(kColumns[i].field, std::string())); });
 }
 
 void runList(Session& s, const std::string& kindIn, const std::string& by) {
@@ -77,7 +77,7 @@ void runList(Session& s, const std::string& kindIn, const std::string& by) {
     j["key"] = key;
     j["by"] = kKeys[key].name;
     j["entries"] = rows;
-    std::cout << j.dump(2) << "\n";
+    printOrderedJson(j);
     return;
   }
   if (rows.empty()) {

@@ -88,6 +88,10 @@ void printJson(const nlohmann::json& j) {
   std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
+void printOrderedJson(const nlohmann::ordered_json& j) {
+  std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+}
+
 size_t displayWidth(const std::string& s) {
   size_t n = 0;
   for (unsigned char c : s)
