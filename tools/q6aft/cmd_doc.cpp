@@ -1,5 +1,4 @@
 // doc import / export / show: document files through the host's document builder.
-#include "capture.h"
 #include "cli.h"
 #include "documents.h"
 
@@ -95,7 +94,7 @@ void writeDocument(const Checked& c) {
 
 }  // namespace
 
-int importDemoDocuments(Session& s) {
+int importDemoDocuments(Session&) {
   fs::path dir;
   if (const char* env = std::getenv("Q6AFT_DEMO_DIR"); env && *env) dir = env;
   else if (fs::exists(fs::canonical("/proc/self/exe").parent_path() / "../share/q6aft/demo"))
@@ -109,14 +108,7 @@ int importDemoDocuments(Session& s) {
   std::sort(files.begin(), files.end());
   removeAbandonedScratch();
   q6host::removeAbandonedDocuments(documentFolder());
-  std::vector<Checked> docs;
-  for (const auto& f : files) docs.push_back(checkDocument(f, false));
-  // Ready to use: every demo document has its entry in the order management.
-  for (const auto& c : docs) {
-    writeDocument(c);
-    if (captureOne(s, c.doc.docnr, c.doc.kind) == Outcome::Failed)
-      throw UserError("demo document " + c.doc.docnr + " was not captured into " + c.doc.kind);
-  }
+  for (const auto& f : files) writeDocument(checkDocument(f, false));
   return static_cast<int>(files.size());
 }
 

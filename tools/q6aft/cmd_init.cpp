@@ -27,7 +27,7 @@ void runInit(Session& s, const std::string& dirText, bool demo, int bookingMode,
     s.opt.home = dir.string();
     s.open();
     int n = importDemoDocuments(s);
-    std::cout << n << " demo documents imported into " << (dir / "AUF").string() << " and captured\n";
+    std::cout << n << " demo documents imported into " << (dir / "AUF").string() << "\n";
   }
 }
 

@@ -34,9 +34,11 @@ class BatchPort : public q6host::MessagePort {
     std::string text;
     for (const auto& line : a.lines)
       if (!line.empty()) text += (text.empty() ? "" : " ") + q6host::printable(utf8(line));
-    // The same question asked again (a lock held elsewhere) is one line: on
-    // a terminal it counts up in place, in a log it is not repeated.
-    const bool repeated = a.question() && text == last_;
+    // The same question answered yes again by --yes (a lock held elsewhere)
+    // is one line: on a terminal it counts up in place, in a log it is not
+    // repeated. Scripted answers show each question they answer.
+    const bool repeated = a.question() && text == last_ && next_ >= answers_.size() && fallback_ == u"1" &&
+                          repeats_ > 0 && repeats_ < kMaxRepeats;
     if (!repeated) {
       endLine();
       if (!text.empty()) std::cerr << "q6aft: " << text << '\n';
