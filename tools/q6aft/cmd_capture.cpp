@@ -125,7 +125,11 @@ void addCaptureCommands(CLI::App& app, Session& s) {
   auto* d = app.add_subcommand("delete", "Remove a document's entry from the order management");
   d->add_option("DOCNR", ddocnr, "Document number")->required();
   d->add_option("KIND", dkind, "Document kind 01 to 06")->required();
-  d->footer("The document file itself stays.\n\nExample:\n  q6aft delete 24000311 02");
+  d->footer(
+      "The document file itself stays. Capturing it again makes a new entry from the document: what\n"
+      "adoption, partial invoices or dunning wrote into the entry alone (status 61, counters, marks)\n"
+      "is not in the document and starts again (status 1).\n\n"
+      "Example:\n  q6aft capture 24000311 02 && q6aft delete 24000311 02");
   d->callback([&s] { runDelete(s, ddocnr, dkind); });
 }
 

@@ -279,7 +279,7 @@ void addDeliveryCommands(CLI::App& app, Session& s) {
       "KAPA.INI decides: UebergebeLT 1 books orders not yet printed as original, 2 every order,\n"
       "3 or more books nothing and drops the records; 0 or no setting: no run. In every mode a\n"
       "record whose order cannot be opened or written stays in the file for the next run.\n\n"
-      "Example:\n  q6aft book && q6aft list 02 --by week");
+      "Example:\n  q6aft capture 24000311 02 && q6aft delivery-dates add 24000311 2024 0612 24 && q6aft book --json");
   book->callback([&s] { runBook(s); });
 }
 

@@ -3,6 +3,7 @@
 #include "documents.h"
 
 #include <Q6Host/document_builder.h>
+#include <Q6Host/installation.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,12 @@ int importDemoDocuments(Session&) {
   removeAbandonedScratch();
   q6host::removeAbandonedDocuments(documentFolder());
   for (const auto& f : files) writeDocument(checkDocument(f, false));
+  // The outlines and the extra document the examples of the help use.
+  const fs::path samples = q6host::activeInstallation()->home / "samples";
+  fs::create_directories(samples);
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file() && e.path().extension() == ".json")
+      fs::copy_file(e.path(), samples / e.path().filename(), fs::copy_options::overwrite_existing);
   return static_cast<int>(files.size());
 }
 

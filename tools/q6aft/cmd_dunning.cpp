@@ -234,20 +234,20 @@ void addDunningCommands(CLI::App& app, Session& s) {
       "All lines are checked before the first invoice is written. The summary counts dunned, missing\n"
       "and locked invoices; the command fails when any invoice was not dunned.\n\n"
       "Example:\n  printf 'invoice,mark1,mark2,text8,text15\\nR2400051,M,0,20240601,1. Mahnung\\n' > mahnung.csv\n"
-      "  q6aft dunning mahnung.csv");
+      "  q6aft capture --all 05 && q6aft dunning mahnung.csv");
   d->callback([&s] { runDunning(s, file); });
 
   static bool force = false;
   auto* t = app.add_subcommand("textfile", "Create or check the order text file AUFVWTXT.DTA");
   t->require_subcommand(1);
-  t->footer("Example:\n  q6aft textfile create\n  q6aft textfile check");
+  t->footer("Example:\n  q6aft textfile create && q6aft textfile check");
   auto* c = t->add_subcommand("create", "Create the order text file (empty)");
   c->add_flag("--force", force, "Replace an existing file, with all its texts");
-  c->footer("Example:\n  q6aft textfile create");
+  c->footer("An existing file is replaced only with --force, as that loses its texts.\n\nExample:\n  q6aft textfile create --force");
   c->callback([&s] { runTextCreate(s, force); });
   auto* k = t->add_subcommand("check", "Open the order text file and show its layout and record count");
   k->add_flag("--json", s.opt.json, "As JSON");
-  k->footer("Example:\n  q6aft textfile check --json");
+  k->footer("Example:\n  q6aft textfile create --force && q6aft textfile check --json");
   k->callback([&s] { runTextCheck(s); });
 }
 

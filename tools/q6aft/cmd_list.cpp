@@ -99,7 +99,7 @@ void addListCommand(CLI::App& app, Session& s) {
   c->add_flag("--json", s.opt.json, "Output as JSON, every head field by name");
   c->footer(
       "Names sort in German order: umlauts with their base letters, case ignored.\n\n"
-      "Example:\n  q6aft list 02 --by name\n  q6aft list 05 --json");
+      "Example:\n  q6aft capture --all 02 && q6aft list 02 --by name\n  q6aft list 05 --json");
   c->callback([&s] { runList(s, kind, by); });
 }
 

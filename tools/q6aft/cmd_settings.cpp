@@ -455,7 +455,8 @@ void addSettingsCommands(CLI::App& app, Session& s) {
   ud->footer(
       "read inserts the user's defaults as a new record: a document that already has it is refused.\n"
       "Entry 5 of the plastic and aluminium lists stays behind on either side.\n\n"
-      "Example:\n  q6aft userdata write 24000311 H --user ANNA && q6aft userdata write 24000311 H --json");
+      "Example:\n  q6aft userdata write A2400017 H --user ANNA && q6aft doc import samples/swiss_order.json\n"
+      "  q6aft userdata read 24000320 H --user ANNA --json");
   ud->callback([&s] { runUserData(s, udAction == "read", udDocnr, udKind, udDocKind, udUser); });
 
   static std::string suDocnr, suKind;
@@ -465,7 +466,8 @@ void addSettingsCommands(CLI::App& app, Session& s) {
   su->add_option("--kind", suKind, "Document kind, when the number exists in several kinds");
   su->add_flag("--json", s.opt.json, "Output as JSON");
   su->footer(
-      "The rates come from ZufKKalk.Dat in area path 3 (see docs/document-settings.md).\n\n"
+      "The rates come from ZufKKalk.Dat in area path 3. A document that already has its calculation\n"
+      "record is refused.\n\n"
       "Example:\n  q6aft surcharges 24000311");
   su->callback([&s] { runSurcharges(s, suDocnr, suKind); });
 
@@ -500,7 +502,9 @@ void addSettingsCommands(CLI::App& app, Session& s) {
   cu->footer(
       "show without a stored record prints the default (the house currency, the customer's as 3);\n"
       "write stores what show prints, changed by --set.\n\n"
-      "Example:\n  q6aft currency show 24000320 && q6aft currency write 24000320 --set 2=USD");
+      "The Swiss order 24000320 of a demo installation is in samples/.\n\n"
+      "Example:\n  q6aft doc import samples/swiss_order.json && q6aft currency show 24000320\n"
+      "  q6aft currency write 24000320 --set 2=USD && q6aft currency show 24000320 --stored");
   cu->callback([&s] { runCurrency(s, cuAction, cuDocnr, cuKind, cuStored, cuSets); });
 }
 

@@ -13,9 +13,10 @@ int main(int argc, char** argv) {
   app.fallthrough();
   app.set_version_flag("--version", "rmutil " Q6AFT_VERSION);
   app.footer(
-      "FILE is a record-manager file (an installation's order management is AUFVW/AUFTVE02.DTA for orders).\n"
+      "FILE is a record-manager file: in an installation the documents (AUF/24000311.AUF) and, once\n"
+      "captured, the order management (AUFVW/AUFTVE02.DTA for orders).\n"
       "Run 'rmutil COMMAND --help' for a command's options and an example.\n\n"
-      "Example:\n  rmutil stat AUFVW/AUFTVE02.DTA && rmutil check AUFVW/AUFTVE02.DTA");
+      "Example:\n  rmutil stat AUF/24000311.AUF && rmutil check AUF/24000311.AUF");
   recman::Options& options = rmutil::engineOptions();
   app.add_option("--server", options.server,
                  "Files on this PostgreSQL server (libpq connection string; default $RECMAN_SERVER)")
@@ -28,37 +29,37 @@ int main(int argc, char** argv) {
   bool json = false, replace = false;
 
   auto* stat = app.add_subcommand("stat", "Show the file's specification, keys and record count")
-                   ->footer("Example:\n  rmutil stat AUFVW/AUFTVE02.DTA --json");
+                   ->footer("Example:\n  rmutil stat AUF/24000311.AUF --json");
   stat->add_option("FILE", file, "record-manager file")->required();
   stat->add_flag("--json", json, "print the specification as JSON (the form create reads)");
 
   auto* dump = app.add_subcommand("dump", "Print the records in key order")
-                   ->footer("Example:\n  rmutil dump AUFVW/AUFTVE02.DTA --key 1 --json");
+                   ->footer("Example:\n  rmutil dump AUF/24000311.AUF --key 0 --json");
   dump->add_option("FILE", file, "record-manager file")->required();
   dump->add_option("--key", key, "key number to order by (default 0)");
   dump->add_flag("--json", json, "one JSON object per record");
 
   auto* create = app.add_subcommand("create", "Create an empty file from a JSON specification")
                      ->footer("The specification is the form 'rmutil stat --json' prints.\n\n"
-                             "Example:\n  rmutil stat AUFVW/AUFTVE02.DTA --json > spec.json && rmutil create new.dta --spec spec.json");
+                             "Example:\n  rmutil stat AUF/24000311.AUF --json > spec.json && rmutil create new.dta --spec spec.json");
   create->add_option("FILE", file, "file to create")->required();
   create->add_option("--spec", spec, "JSON specification")->required();
   create->add_flag("--replace", replace, "replace an existing file");
 
   auto* save = app.add_subcommand("save", "Write the specification and every record to a JSON-lines file")
-                   ->footer("Example:\n  rmutil save AUFVW/AUFTVE02.DTA orders.jsonl");
+                   ->footer("Example:\n  rmutil save AUF/24000311.AUF order.jsonl");
   save->add_option("FILE", file, "record-manager file")->required();
   save->add_option("OUT", path, "output file")->required();
 
   auto* load = app.add_subcommand("load", "Create a file from a save file, records byte for byte")
-                   ->footer("Example:\n  rmutil save AUFVW/AUFTVE02.DTA orders.jsonl && rmutil load copy.dta - --replace < orders.jsonl");
+                   ->footer("Example:\n  rmutil save AUF/24000311.AUF order.jsonl && rmutil load copy.dta - --replace < order.jsonl");
   load->add_option("FILE", file, "file to create")->required();
   load->add_option("IN", path, "save file written by rmutil save; - reads standard input")->required();
   load->add_flag("--replace", replace, "replace an existing file");
 
   auto* check = app.add_subcommand("check", "Check the file's integrity and its key indexes")
                     ->footer("Exit codes: 0 clean, 1 problems found (each printed), 2 the file cannot be opened.\n"
-                            "Example:\n  rmutil check AUFVW/AUFTVE02.DTA");
+                            "Example:\n  rmutil check AUF/24000311.AUF");
   check->add_option("FILE", file, "record-manager file")->required();
 
   auto* migrate = app.add_subcommand("migrate", "Copy an installation's record-manager files to --server or back")
