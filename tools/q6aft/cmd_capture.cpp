@@ -53,8 +53,11 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     Outcome o = captureOne(s, docnr, kind);
     if (o == Outcome::Failed)
       throw UserError("document " + docnr + " was not captured into " + kind + storageNote(omFolder()));
-    std::cout << "captured " << docnr << " into " << kind << (o == Outcome::New ? " (new entry)" : " (entry updated)")
-              << "\n";
+    if (s.opt.json)
+      printJson({{"belegnr", docnr}, {"kind", kind}, {"entry", o == Outcome::New ? "new" : "updated"}});
+    else
+      std::cout << "captured " << docnr << " into " << kind << (o == Outcome::New ? " (new entry)" : " (entry updated)")
+                << "\n";
     return;
   }
   s.open();
@@ -99,7 +102,8 @@ void runDelete(Session& s, const std::string& docnrIn, const std::string& kindIn
   runOperation([&] { P_auftloeschen(nr, art, status); });
   if (status != 0 || hasEntry(docnr, kind))
     throw UserError("entry " + docnr + " was not deleted (record-manager status " + std::to_string(status) + ")");
-  std::cout << "deleted " << docnr << " from " << kind << "\n";
+  if (s.opt.json) printJson({{"belegnr", docnr}, {"kind", kind}, {"deleted", true}});
+  else std::cout << "deleted " << docnr << " from " << kind << "\n";
 }
 
 }  // namespace
@@ -111,7 +115,7 @@ void addCaptureCommands(CLI::App& app, Session& s) {
   c->add_option("DOCNR", docnr, "Document number (at most 8 characters)");
   c->add_option("KIND", kind, "Document kind 01 to 06 (02 orders, 05 invoices)");
   c->add_flag("--all", all, "Capture every document of the installation that belongs to KIND");
-  c->add_flag("--json", s.opt.json, "Summary of --all as JSON");
+  c->add_flag("--json", s.opt.json, "The outcome (with --all the summary) as JSON");
   c->footer(
       "Capturing again refreshes the entry; it never adds a second one.\n\n"
       "Example:\n  q6aft capture 24000311 02\n  q6aft capture --all 02");
@@ -125,6 +129,7 @@ void addCaptureCommands(CLI::App& app, Session& s) {
   auto* d = app.add_subcommand("delete", "Remove a document's entry from the order management");
   d->add_option("DOCNR", ddocnr, "Document number")->required();
   d->add_option("KIND", dkind, "Document kind 01 to 06")->required();
+  d->add_flag("--json", s.opt.json, "The outcome as JSON");
   d->footer(
       "The document file itself stays. Capturing it again makes a new entry from the document: what\n"
       "adoption, partial invoices or dunning wrote into the entry alone (status 61, counters, marks)\n"
