@@ -37,9 +37,9 @@ std::vector<CsvRow> readCsv(const fs::path& file) {
     offset = next;
     next += line.size() + 1;
     if (size_t bad = q6host::invalidUtf8At(line); bad != std::string::npos)
-      throw UserError(file.string() + ":" + std::to_string(number) + ": not UTF-8 at byte " +
-                          std::to_string(offset + bad) + " of the file (byte " + std::to_string(bad + 1) +
-                          " of the line)",
+      throw UserError(file.string() + ":" + std::to_string(number) + ": not UTF-8 at byte offset " +
+                          std::to_string(offset + bad) + " of the file (offset " + std::to_string(bad) +
+                          " in the line)",
                       2);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // byte-order mark

@@ -25,7 +25,9 @@ std::string commandWord(int argc, char** argv) {
 // The help of `names` (a command and its subcommands), as --help shows it.
 std::string helpOf(CLI::App& app, const std::vector<std::string>& names) {
   CLI::App* at = &app;
+  std::string prefix;  // the usage line names the command as typed
   for (const auto& n : names) {
+    prefix += (prefix.empty() ? "" : " ") + at->get_name();
     auto subs = at->get_subcommands([&](CLI::App* c) { return c->get_name() == n; });
     if (subs.empty()) {
       std::vector<std::string> known;
@@ -38,7 +40,7 @@ std::string helpOf(CLI::App& app, const std::vector<std::string>& names) {
     }
     at = subs.front();
   }
-  return at->help();
+  return at->help(prefix);
 }
 
 }  // namespace
