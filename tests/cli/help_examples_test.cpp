@@ -122,7 +122,9 @@ std::vector<Example> markdownExamples(const fs::path& file) {
       if (inBlock) out.push_back({file.filename().string() + ":" + std::to_string(number), {}});
       continue;
     }
-    if (inBlock && (line.rfind("q6aft ", 0) == 0 || line.rfind("rmutil ", 0) == 0)) out.back().lines.push_back(line);
+    // Commands of the tools, and the printf that writes a file for them.
+    if (inBlock && (line.rfind("q6aft ", 0) == 0 || line.rfind("rmutil ", 0) == 0 || line.rfind("printf ", 0) == 0))
+      out.back().lines.push_back(line);
   }
   std::erase_if(out, [](const Example& e) { return e.lines.empty(); });
   return out;
