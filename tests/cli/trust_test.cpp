@@ -316,8 +316,27 @@ TEST_F(Cli, AnImportOntoAFullDiskSaysSoAndLeavesNothing) {
                        "ls -A \"$0/inst/AUF\" >&2; exit $rc");
   if (r.exitCode == 99) GTEST_SKIP() << "no mount namespace for a small disk here";
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find("is full"), std::string::npos) << r.err;
+  EXPECT_EQ(count(r.err, "is full"), 1u) << r.err;
   EXPECT_EQ(lines(r.err), 1u) << r.err;  // the message, and AUF/ holds nothing
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cli_fixture;
+
+// --yes on a lock held elsewhere retries 25 times: the question shows once,
+// not once a retry (no terminal here, so no counting line either).
+TEST_F(Installed, ALongLockWaitUnderYesIsOneLine) {
+  captureOrder("7", "Becker");
+  HeldOrder held(dir_ / "inst", "7");
+  ASSERT_EQ(held.status(), 0);
+  auto r = run({"--yes", "capture", "7", "02"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(count(r.err, "gesperrt"), 1u) << r.err;
+  EXPECT_EQ(count(r.err, "still asked after 25 retries: answering no"), 1u) << r.err;
+  EXPECT_LE(lines(r.err), 4u) << r.err;
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ void writeDocument(const Checked& c) {
     q6host::buildDocument(target, c.text);
   } catch (const std::exception& e) {
     // The builder names the file and the reason; a full disk is named too.
-    throw UserError(e.what() + storageNote(documentFolder()));
+    const std::string what = e.what();
+    throw UserError(what.find("is full") != std::string::npos ? what : what + storageNote(documentFolder()));
   }
 }
 
@@ -141,7 +142,8 @@ q6host::DocumentFile openDocument(const std::string& docnr, const std::string& k
   try {
     return q6host::DocumentFile::open(documentPath(docnr, kind));
   } catch (const std::exception& e) {
-    throw UserError(e.what() + storageNote(documentFolder()));
+    const std::string what = e.what();
+    throw UserError(what.find("is full") != std::string::npos ? what : what + storageNote(documentFolder()));
   }
 }
 

@@ -160,7 +160,8 @@ void runTextCreate(Session& s, bool force) {
   if (status != 0)
     throw UserError("the order text file " + path + " was not created: record-manager status " +
                     std::to_string(status));
-  std::cout << "created the order text file " << path << "\n";
+  if (s.opt.json) printJson({{"file", path}, {"created", true}});
+  else std::cout << "created the order text file " << path << "\n";
 }
 
 // Opens the file through the module, reads its spec and record count with
@@ -243,6 +244,7 @@ void addDunningCommands(CLI::App& app, Session& s) {
   t->footer("Example:\n  q6aft textfile create && q6aft textfile check");
   auto* c = t->add_subcommand("create", "Create the order text file (empty)");
   c->add_flag("--force", force, "Replace an existing file, with all its texts");
+  c->add_flag("--json", s.opt.json, "The file created, as JSON");
   c->footer("An existing file is replaced only with --force, as that loses its texts.\n\nExample:\n  q6aft textfile create --force");
   c->callback([&s] { runTextCreate(s, force); });
   auto* k = t->add_subcommand("check", "Open the order text file and show its layout and record count");

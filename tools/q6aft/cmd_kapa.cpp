@@ -241,7 +241,7 @@ void addKapaCommands(CLI::App& app, Session& s) {
   pl->add_option("--timeout", timeout, "Seconds before a run is stopped (default 30)")->type_name("S");
   pl->add_flag("--none", none, "Name no program: requests only wait in the queue");
   pl->add_flag("--json", s.opt.json, "Output as JSON");
-  pl->footer("Stored in host.json under capacityPlanning. See docs/capacity.md.\n\n"
+  pl->footer("Stored in host.json under capacityPlanning (the capacity notes of the documentation say more).\n\n"
              "Example:\n  printf '#!/bin/sh\\nexec q6aft kapa simulate --from 2024-03-25\\n' > planner.sh && chmod +x planner.sh\n"
              "  q6aft kapa planner ./planner.sh --timeout 10");
   pl->callback([&s] { runPlanner(s, program, timeout, none); });

@@ -114,7 +114,8 @@ void runTransfer(Session& s, const std::string& docnrIn, const std::string& kind
     std::cout << "  status    \"" << before.status << "\" -> \"" << after.status << "\"\n"
               << "  week      " << change(before.woche, after.woche) << "\n"
               << "  date      " << change(before.datum, after.datum) << "\n"
-              << "  waiting   " << after.waiting << " delivery dates in the delivery-date file\n";
+              << "  waiting   " << counted(static_cast<size_t>(after.waiting), "delivery date")
+              << " in the delivery-date file\n";
   }
   if (sent && !queued) throw UserError("the request was not queued");
 }
@@ -132,7 +133,7 @@ void addTransferCommand(CLI::App& app, Session& s) {
   c->footer(
       "The request goes into kapa/queue and to the planning program host.json names; the change status\n"
       "becomes blank, and the booking run books what the delivery-date file holds (twice: before and after\n"
-      "the order is opened again). See docs/capacity.md.\n\n"
+      "the order is opened again).\n\n"
       "Example:\n  q6aft kapa status 24000311 --set 1 && q6aft transfer 24000311");
   c->callback([&s] { runTransfer(s, docnr, kind, call); });
 }

@@ -38,7 +38,7 @@ class BatchPort : public q6host::MessagePort {
     // is one line: on a terminal it counts up in place, in a log it is not
     // repeated. Scripted answers show each question they answer.
     const bool repeated = a.question() && text == last_ && next_ >= answers_.size() && fallback_ == u"1" &&
-                          repeats_ > 0 && repeats_ < kMaxRepeats;
+                          repeats_ > 0;
     if (!repeated) {
       endLine();
       if (!text.empty()) std::cerr << "q6aft: " << text << '\n';
