@@ -14,6 +14,15 @@ namespace {
 
 using namespace cli_fixture;
 
+class Demo;
+
+struct Refusal {
+  std::vector<std::string> args;
+  int exitCode;
+  const char* says;
+  std::function<void(Demo&)> before = {};  // what the case needs first
+};
+
 // A demo installation with its quotations, orders and invoices captured.
 class Demo : public Cli {
  public:
@@ -64,14 +73,24 @@ class Demo : public Cli {
     for (size_t i = 0; i < n; ++i) bytes += record;
     std::ofstream(home() / "AUF" / "AUFTRLT.DAT", std::ios::binary) << bytes;
   }
+  // The refusal: its exit code, one line saying what was found, nothing on
+  // standard output and not one file changed.
+  void expectRefused(const Refusal& c, const char* also = nullptr) {
+    if (c.before) c.before(*this);
+    std::string shown;
+    for (const auto& a : c.args) shown += " " + q6host::printable(a);
+    auto before = snapshot();
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << shown << ": " << r.err;
+    EXPECT_EQ(lines(r.err), 1u) << shown << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << ": " << r.err;
+    if (also) {
+      EXPECT_NE(r.err.find(also), std::string::npos) << shown << ": " << r.err;
+    }
+    EXPECT_TRUE(r.out.empty()) << shown << ": " << r.out;
+    EXPECT_EQ(snapshot(), before) << shown;
+  }
   std::string home_;
-};
-
-struct Refusal {
-  std::vector<std::string> args;
-  int exitCode;
-  const char* says;
-  std::function<void(Demo&)> before = {};  // what the case needs first
 };
 
 // Each refusal: its exit code, one line naming what was found, and not one
@@ -120,18 +139,7 @@ TEST_F(Demo, WhatWouldStoreNonsenseIsRefusedAndChangesNothing) {
       {{"settings", "show", "ANNA", "kalk"}, 1, "settings.db cannot be read: file is not a database",
        [](Demo& d) { std::ofstream(d.home() / "settings.db") << "not a database at all, but long enough to be read"; }},
   };
-  for (const auto& c : cases) {
-    if (c.before) c.before(*this);
-    std::string shown;
-    for (const auto& a : c.args) shown += " " + q6host::printable(a);
-    auto before = snapshot();
-    auto r = run(c.args);
-    EXPECT_EQ(r.exitCode, c.exitCode) << shown << ": " << r.err;
-    EXPECT_EQ(lines(r.err), 1u) << shown << ": " << r.err;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << ": " << r.err;
-    EXPECT_TRUE(r.out.empty()) << shown << ": " << r.out;
-    EXPECT_EQ(snapshot(), before) << shown;
-  }
+  for (const auto& c : cases) expectRefused(c);
 }
 
 // A slip repeated or aimed at the wrong document: refused with what was
@@ -159,17 +167,7 @@ TEST_F(Demo, RepeatedOrMisaimedAdoptionsAndPartialInvoicesAreRefused) {
   };
   // The last case needs an order made from another quotation.
   ASSERT_EQ(run({"adopt", "24000311", "A2400019", "02", "01"}).exitCode, 0);
-  for (const auto& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += " " + a;
-    auto before = snapshot();
-    auto r = run(c.args);
-    EXPECT_EQ(r.exitCode, c.exitCode) << shown << ": " << r.out << r.err;
-    EXPECT_EQ(lines(r.err), 1u) << shown << ": " << r.err;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << ": " << r.err;
-    EXPECT_NE(r.err.find("--force"), std::string::npos) << shown << ": " << r.err;
-    EXPECT_EQ(snapshot(), before) << shown;
-  }
+  for (const auto& c : cases) expectRefused(c, "--force");
   // Taking back what was booked works once; the second time is refused.
   auto back = run({"partial-invoice", "remove", "24000312", "R2400055"});
   EXPECT_EQ(back.exitCode, 0) << back.err;
