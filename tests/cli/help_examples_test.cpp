@@ -94,7 +94,7 @@ void collectHelp(const std::string& tool, std::vector<std::string> path, std::ve
       for (size_t i = 0; i + 1 < path.size(); ++i) p += " " + path[i];
       return e.where == p + " --help";
     });
-    if (parent != out.rend() && path.size() > 1) {
+    if (parent != out.rend()) {
       EXPECT_NE(parent->lines, examples) << where << " --help shows the example of its family";
     }
   }
