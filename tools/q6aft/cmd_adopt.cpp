@@ -80,9 +80,9 @@ void printEntry(const char* role, const std::string& docnr, const std::string& k
     std::cout << "no entry\n";
     return;
   }
-  std::string line = "status " + padRight(e.value("belegstatus", ""), 4);
+  std::string line = "status " + padRight(shownText(e.value("belegstatus", "")), 4);
   if (e.contains("vorgaengerbelegnr") && !e["vorgaengerbelegnr"].get<std::string>().empty())
-    line += "  from " + padRight(e["vorgaengerbelegnr"].get<std::string>(), 8);
+    line += "  from " + padRight(shownText(e["vorgaengerbelegnr"].get<std::string>()), 8);
   auto shown = [&](const char* label, const char* name) {
     std::string v = e.value(name, std::string());
     if (!v.empty()) line += std::string("  ") + label + " " + v;
@@ -90,7 +90,7 @@ void printEntry(const char* role, const std::string& docnr, const std::string& k
   shown("invoice counter", "rechnungzaehler");
   shown("partial invoices", "teilrechnungzaehler");
   if (kind == "05" && e.value("teilrechnung", "") == "J") line += "  partial invoice";
-  line += "  " + e.value("adrzeile3", "");
+  line += "  " + shownText(e.value("adrzeile3", ""));
   while (!line.empty() && line.back() == ' ') line.pop_back();
   std::cout << line << "\n";
 }

@@ -159,7 +159,7 @@ void runSurcharges(Session& s, const std::string& docnrIn, const std::string& ki
             << q6host::surchargeFilePath(*q6host::activeInstallation()).string() << "\n";
   auto line = [](const char* what, const ordered& e) {
     std::cout << "  " << what << " " << padRight(std::to_string(e["entry"].get<int>()), 3) << " "
-              << padRight(e["text"].get<std::string>(), 25) << " " << e["wert1"].get<float>();
+              << padRight(shownText(e["text"].get<std::string>()), 25) << " " << e["wert1"].get<float>();
     if (e.contains("wert2")) std::cout << "  " << e["wert2"].get<float>();
     std::cout << "\n";
   };
@@ -383,11 +383,11 @@ void printCurrency(Session& s, const std::string& docnr, const std::string& kind
   }
   std::cout << "currencies of " << kindTitle(kind) << " " << docnr << " (" << state << ")\n  flags";
   for (int i = 1; i <= 4; ++i)
-    std::cout << " \"" << fields["kennzeichen(" + std::to_string(i) + ")"].get<std::string>() << "\"";
+    std::cout << " \"" << shownText(fields["kennzeichen(" + std::to_string(i) + ")"].get<std::string>()) << "\"";
   std::cout << "\n";
   for (int n = 1; n <= 3; ++n) {
     auto f = [&](const char* name) {
-      return fields[std::string(name) + "(" + std::to_string(n) + ")"].get<std::string>();
+      return shownText(fields[std::string(name) + "(" + std::to_string(n) + ")"].get<std::string>());
     };
     std::cout << "  " << n << "  ";
     if (f("schluessel").empty()) {

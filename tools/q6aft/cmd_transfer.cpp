@@ -64,7 +64,7 @@ std::string requestState(const fs::path& request) {
 }
 
 std::string change(const std::string& before, const std::string& after) {
-  auto shown = [](const std::string& v) { return v.empty() ? std::string("(none)") : v; };
+  auto shown = [](const std::string& v) { return v.empty() ? std::string("(none)") : shownText(v); };
   return before == after ? shown(after) + " (unchanged)" : shown(before) + " -> " + shown(after);
 }
 
@@ -97,7 +97,7 @@ void runTransfer(Session& s, const std::string& docnrIn, const std::string& kind
     std::cout << "order " << docnr << ": ";
     if (queued) {
       std::cout << "sent to the capacity planning (call kind " << (call.empty() ? " " : call)
-                << ", capacity order number " << after.kapanr << ")\n"
+                << ", capacity order number " << shownText(after.kapanr) << ")\n"
                 << "  request   " << requestState(sent->request) << "\n"
                 << "  planning  " << programText(*sent) << "\n";
     } else if (sent) {
@@ -108,10 +108,10 @@ void runTransfer(Session& s, const std::string& docnrIn, const std::string& kind
     } else if (before.status.empty()) {
       std::cout << "nothing sent: the order has no clerk record\n";
     } else {
-      std::cout << "nothing sent: the capacity change status is \"" << before.status
+      std::cout << "nothing sent: the capacity change status is \"" << shownText(before.status)
                 << "\", not \"1\" (use --call 2 to send it anyway)\n";
     }
-    std::cout << "  status    \"" << before.status << "\" -> \"" << after.status << "\"\n"
+    std::cout << "  status    \"" << shownText(before.status) << "\" -> \"" << shownText(after.status) << "\"\n"
               << "  week      " << change(before.woche, after.woche) << "\n"
               << "  date      " << change(before.datum, after.datum) << "\n"
               << "  waiting   " << counted(static_cast<size_t>(after.waiting), "delivery date")
