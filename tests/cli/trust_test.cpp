@@ -281,6 +281,9 @@ TEST_F(Demo, CommandsThatPrintAResultTakeJson) {
   text << outline.rdbuf();
   auto area = run({"area", "-", "--json"}, text.str());
   EXPECT_EQ(area.exitCode, 0) << area.err;
+  auto dun = run({"dunning", "-", "--json"}, "R2400051,M,0,20240601,1. Mahnung\n");
+  EXPECT_EQ(dun.exitCode, 0) << dun.err;
+  EXPECT_EQ(nlohmann::json::parse(dun.out)["dunned"], 1) << dun.out;
 }
 
 // help CMD is CMD --help; both tools say the same version; rmutil's parser

@@ -223,7 +223,8 @@ void runTextCheck(Session& s) {
 void addDunningCommands(CLI::App& app, Session& s) {
   static std::string file;
   auto* d = app.add_subcommand("dunning", "Write dunning marks and texts into invoice entries");
-  d->add_option("FILE.csv", file, "One invoice a line: invoice,mark1,mark2,text8,text15")->required();
+  d->add_option("FILE.csv", file, "One invoice a line: invoice,mark1,mark2,text8,text15; - for standard input")
+      ->required();
   d->add_flag("--json", s.opt.json, "Summary as JSON");
   d->footer(
       "Columns (',' or ';'; a header line starting with 'invoice' is skipped; missing columns are blank):\n"

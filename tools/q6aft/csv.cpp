@@ -4,6 +4,7 @@
 #include <Q6Host/input_checks.h>
 
 #include <fstream>
+#include <iostream>
 
 namespace q6cli {
 namespace {
@@ -26,9 +27,13 @@ char separatorOf(const std::string& line) {
 }  // namespace
 
 std::vector<CsvRow> readCsv(const fs::path& file) {
-  if (fs::is_directory(file)) throw UserError("cannot read " + file.string() + ": it is a folder, not a file");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw UserError("cannot read " + file.string() + ": no such file or not readable");
+  std::ifstream opened;
+  if (file != "-") {
+    if (fs::is_directory(file)) throw UserError("cannot read " + file.string() + ": it is a folder, not a file");
+    opened.open(file, std::ios::binary);
+    if (!opened) throw UserError("cannot read " + file.string() + ": no such file or not readable");
+  }
+  std::istream& in = file == "-" ? std::cin : opened;  // "-" is standard input
   std::vector<CsvRow> rows;
   char sep = 0;
   std::string line;
