@@ -38,7 +38,13 @@ Status PgServer::start(const Options& options) {
   appName_ = applicationName(options.workstation, options.user);
   data_ = connect();
   if (!data_->ok()) return data_->connectStatus();
-  if (Status st = schema()) return st;
+  Status st = schema();
+  if (st == status::accessDenied) {
+    // Refused reading the format: say which grant, when the list tells.
+    std::string first = error_, why;
+    error_ = checkRights(*data_, why) == status::accessDenied ? why : first;
+  }
+  if (st) return st;
   return checkRights(*data_, error_);
 }
 
