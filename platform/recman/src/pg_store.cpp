@@ -221,8 +221,8 @@ std::string PgLocks::holder(int64_t item) {
   // (key 1, key 2, 2). The holder's lock session does nothing but take and
   // give back locks, so the time it last changed state is when it took it.
   PgParams p;
-  if (item == 0) p.int8(file_).int8(0).int4(2);
-  else p.int8(int64_t(uint64_t(item) >> 32)).int8(item & 0xFFFFFFFF).int4(1);
+  if (item == 0) p.int8(file_).int8(0).int2(2);
+  else p.int8(int64_t(uint64_t(item) >> 32)).int8(item & 0xFFFFFFFF).int2(1);
   PgResult r;
   if (conn_->run("lh",
                  "SELECT a.application_name, a.pid, coalesce(extract(epoch FROM a.state_change)::int8, 0) "
