@@ -185,9 +185,19 @@ Status PgLocks::tryLock(int64_t item, bool exclusive) {
   PgParams p;
   key(p, item);
   PgResult r;
-  Status st = item != 0              ? conn_->run("lr", "SELECT pg_try_advisory_lock($1)", p, r)
-              : exclusive            ? conn_->run("lx", "SELECT pg_try_advisory_lock($1, $2)", p, r)
-                                     : conn_->run("ls", "SELECT pg_try_advisory_lock_shared($1, $2)", p, r);
+  auto take = [&] {
+    return item != 0   ? conn_->run("lr", "SELECT pg_try_advisory_lock($1)", p, r)
+           : exclusive ? conn_->run("lx", "SELECT pg_try_advisory_lock($1, $2)", p, r)
+                       : conn_->run("ls", "SELECT pg_try_advisory_lock_shared($1, $2)", p, r);
+  };
+  Status st = take();
+  // A session that holds nothing loses nothing by being renewed: a pooled
+  // one from before the server went away (a failover), for instance. One
+  // that holds locks has lost them, and says so with 20.
+  if (st == status::serverUnavailable && !held_) {
+    server_.dropIdle();
+    if (conn_->reconnect()) st = take();
+  }
   if (st) return st;
   if (r.rows() != 1 || !r.boolean(0, 0)) return status::recordLocked;
   held_ = true;

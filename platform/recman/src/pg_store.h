@@ -109,6 +109,8 @@ class PgServer {
 
   std::unique_ptr<PgLocks> locks(int32_t fileId);
   void giveBack(std::unique_ptr<PgConn> conn);
+  // Forgets the pooled connections (the server they reach went away).
+  void dropIdle() { idle_.clear(); }
   // The connection the stores read and write through.
   PgConn& data() { return *data_; }
   const PgConn& data() const { return *data_; }
