@@ -41,19 +41,25 @@ bool unescape(const std::string& s, std::string& out) {
   return true;
 }
 
+// Cut to at most `bytes`, never inside an escape.
+void cut(std::string& s, size_t bytes) {
+  if (s.size() <= bytes) return;
+  s.resize(bytes);
+  size_t pct = s.rfind('%');
+  if (pct != std::string::npos && pct + 3 > s.size()) s.resize(pct);
+}
+
 }  // namespace
 
 std::string applicationName(const std::string& workstation, const std::string& user) {
-  std::string out = "q6/";
-  escape(out, workstation);
-  out += '/';
-  escape(out, user);
-  // The server keeps 63 bytes; an escape is never cut in half.
-  if (out.size() > 63) {
-    out.resize(63);
-    size_t pct = out.rfind('%');
-    if (pct != std::string::npos && pct + 3 > out.size()) out.resize(pct);
-  }
+  // The server keeps 63 bytes: the workstation gets 40 of them at most, so
+  // that the user's part always follows.
+  std::string w, u;
+  escape(w, workstation);
+  escape(u, user);
+  cut(w, 40);
+  std::string out = "q6/" + w + "/" + u;
+  cut(out, 63);
   return out;
 }
 

@@ -1,7 +1,10 @@
 // The server side of the server backend: its schema, the catalogue of
 // files, the connections, and the backend the engine talks to.
+#include "holder.h"
 #include "pg_rights.h"
 #include "pg_store.h"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +38,13 @@ PgServer::PgServer(std::string conninfo, std::string root) : conninfo_(std::move
 std::unique_ptr<PgConn> PgServer::connect() { return std::make_unique<PgConn>(conninfo_, appName_, &error_); }
 
 Status PgServer::start(const Options& options) {
-  appName_ = applicationName(options.workstation, options.user);
+  // A tool without an installation is named by its machine and login.
+  std::string workstation = options.workstation;
+  if (workstation.empty()) {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0) workstation = host;
+  }
+  appName_ = applicationName(workstation, processUser(options));
   data_ = connect();
   if (!data_->ok()) return data_->connectStatus();
   Status st = schema();
