@@ -55,7 +55,7 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     std::string docnr = checkDocNr(docnrIn);
     s.open();
     if (!documentExists(docnr, kind))
-      throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + documentPath(docnr, kind).string() + ")");
+      throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + q6host::shownFileName(documentPath(docnr, kind)) + ")");
     requireWritable(omFolder(), "capturing");
     unsigned long conflicts = q6host::lastLockConflict().count;
     Outcome o = captureOne(s, docnr, kind);
