@@ -77,8 +77,7 @@ void writeInstallation(const fs::path& dir, const InstallOptions& options) {
       if (recman::namesPassword(inst.server))
         throw InstallationError("the server connection must not hold a password: put it in ~/.pgpass or PGPASSWORD");
       recman::Engine probe(detail::recordManagerOptions(inst));
-      if (probe.ready() != recman::status::ok)
-        throw InstallationError("cannot reach the record-manager server: " + probe.lastError());
+      if (recman::Status st = probe.ready()) throw InstallationError(detail::unreadyText(st, probe.lastError()));
     }
     for (const auto& a : inst.areas) fs::create_directories(a);
     fs::create_directories(inst.areas[0] / "AUF");

@@ -73,13 +73,20 @@ class Demo : public Cli {
     for (size_t i = 0; i < n; ++i) bytes += record;
     std::ofstream(home() / "AUF" / "AUFTRLT.DAT", std::ios::binary) << bytes;
   }
+  // Every file but the lock registries, which any open of a file rewrites.
+  std::set<std::string> dataFiles() const {
+    std::set<std::string> out;
+    for (const auto& f : snapshot())
+      if (f.find(".lck ") == std::string::npos) out.insert(f);
+    return out;
+  }
   // The refusal: its exit code, one line saying what was found, nothing on
-  // standard output and not one file changed.
+  // standard output and not one data file changed.
   void expectRefused(const Refusal& c, const char* also = nullptr) {
     if (c.before) c.before(*this);
     std::string shown;
     for (const auto& a : c.args) shown += " " + q6host::printable(a);
-    auto before = snapshot();
+    auto before = dataFiles();
     auto r = run(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << shown << ": " << r.err;
     EXPECT_EQ(lines(r.err), 1u) << shown << ": " << r.err;
@@ -88,7 +95,7 @@ class Demo : public Cli {
       EXPECT_NE(r.err.find(also), std::string::npos) << shown << ": " << r.err;
     }
     EXPECT_TRUE(r.out.empty()) << shown << ": " << r.out;
-    EXPECT_EQ(snapshot(), before) << shown;
+    EXPECT_EQ(dataFiles(), before) << shown;
   }
   std::string home_;
 };
@@ -337,7 +344,7 @@ TEST_F(Installed, ALongLockWaitUnderYesIsOneLine) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(count(r.err, "gesperrt"), 1u) << r.err;
   EXPECT_EQ(count(r.err, "still asked after 25 retries: answering no"), 1u) << r.err;
-  EXPECT_LE(lines(r.err), 4u) << r.err;
+  EXPECT_LE(lines(r.err), 5u) << r.err;  // question, its holder, yes, giving up, the failure
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ constexpr int32_t kDateiversion = 1;
 void runStatus(Session& s, const std::string& docnrIn, const std::optional<std::string>& set) {
   std::string docnr = checkDocNr(docnrIn);
   s.open();
-  if (!documentExists(docnr, "02")) throw UserError("no order " + docnr + " (" + documentPath(docnr, "02").string() + ")");
+  if (!documentExists(docnr, "02")) throw UserError("no order " + docnr + " (" + q6host::shownFileName(documentPath(docnr, "02")) + ")");
   if (set && displayWidth(*set) > 1) throw UserError("the status is one character (or \"\" for a blank)", 2);
   if (set) plainText("the status", *set);
   B_String status;

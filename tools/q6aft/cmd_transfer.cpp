@@ -72,7 +72,7 @@ void runTransfer(Session& s, const std::string& docnrIn, const std::string& kind
   std::string docnr = checkDocNr(docnrIn);
   if (call.size() > 1) throw UserError("the call kind is one character: 1 (a changed order) or 2 (send anyway)", 2);
   s.open();
-  if (!documentExists(docnr, "02")) throw UserError("no order " + docnr + " (" + documentPath(docnr, "02").string() + ")");
+  if (!documentExists(docnr, "02")) throw UserError("no order " + docnr + " (" + q6host::shownFileName(documentPath(docnr, "02")) + ")");
   const Stand before = stand(docnr);
   {
     OpenDocument doc(docnr, "02");

@@ -5,6 +5,7 @@
 #include <Pevra/Pevra.h>
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
+#include <Q6Host/installation.h>
 #include <Q6Aft/records/order_management.h>
 
 #include <algorithm>
@@ -66,8 +67,9 @@ OmFile::OmFile(const std::string& kind) : kind_(kind), name_(omFileName(kind)) {
   B_String nr(kind.c_str());
   runOperation([&] { P_auftdateiopen(name_, posBlock_, open_, status, nr); });
   if (status != 0 || open_ != 1)
-    throw UserError("cannot open the order management of kind " + kind + ": record-manager status " +
-                    std::to_string(status) + storageNote(omFolder()));
+    throw UserError("cannot open the order management of kind " + kind + " (" +
+                    q6host::shownFileName(B_HostPath(name_)) + "): " + q6host::recordManagerTrouble(status) +
+                    storageNote(omFolder()));
 }
 
 OmFile::~OmFile() {
@@ -89,8 +91,8 @@ void OmFile::walk(short key, const std::function<void(const std::vector<uint8_t>
     runOperation([&] { P_auftdateizugriff(op, keyNr, keyBuf, dataLen, lo, hi, posBlock_, open_, status); });
     if (status == kEof || status == kNotFound) return;
     if (status != 0 && status != kShortBuffer)
-      throw UserError("reading the order management of kind " + kind_ + " failed: record-manager status " +
-                      std::to_string(status));
+      throw UserError("reading the order management of kind " + kind_ + " failed: " +
+                      q6host::recordManagerTrouble(status));
     row(image);
     op = kGetNext;
   }
@@ -106,7 +108,11 @@ std::vector<uint8_t> OmFile::get(const std::string& docnr) {
   keyBuf += B_String(u' ', 8 - keyBuf.len());
   short op = kGetEqual, status = 0, dataLen = len, lo = addr.lo(), hi = addr.hi(), keyNr = 0;
   runOperation([&] { P_auftdateizugriff(op, keyNr, keyBuf, dataLen, lo, hi, posBlock_, open_, status); });
-  if (status != 0 && status != kShortBuffer) image.clear();
+  if (status == kNotFound) image.clear();
+  // Anything but found or missing is no answer: never read as "no entry".
+  else if (status != 0 && status != kShortBuffer)
+    throw UserError("reading entry " + docnr + " of the order management of kind " + kind_ + " failed: " +
+                    q6host::recordManagerTrouble(status));
   return image;
 }
 

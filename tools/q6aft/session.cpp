@@ -42,6 +42,7 @@ class BatchPort : public q6host::MessagePort {
     if (!repeated) {
       endLine();
       if (!text.empty()) std::cerr << "q6aft: " << text << '\n';
+      if (!a.holder.empty()) std::cerr << "q6aft: locked by " << q6host::printable(a.holder) << '\n';
     }
     last_ = a.question() ? text : std::string();
     if (!a.question()) return u"1";
@@ -170,8 +171,7 @@ void Session::open() {
     throw UserError("broken installation in " + dir.string() + ": " + e.what() + "; " + how);
   }
   std::string why;
-  if (!q6host::recordManagerReady(why))
-    throw UserError("cannot reach the record-manager server of " + dir.string() + ": " + why);
+  if (!q6host::recordManagerReady(why)) throw UserError(why + " (installation " + dir.string() + ")");
   open_ = true;
 }
 

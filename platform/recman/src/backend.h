@@ -61,6 +61,9 @@ class LockSet {
   virtual void unlock(int64_t item) = 0;
   virtual void unlockAll() = 0;
   virtual bool lockedByOther(int64_t item) = 0;
+  // Who else holds the item, in words ("workstation ws2 (user MEIER) since
+  // 10:42:07"); empty when that cannot be told.
+  virtual std::string holder(int64_t item) = 0;
   // Only shared locks can be had (a lock file on a read-only medium).
   virtual bool readOnly() const { return false; }
 };

@@ -174,7 +174,10 @@ Status Engine::Impl::openBlock(PositionBlock& block, const std::string& path, in
   if (st == status::ok && exclusive && locks->readOnly()) st = status::accessDenied;
   if (st == status::ok) {
     st = locks->tryLock(0, exclusive);
-    if (st == status::recordLocked) st = status::fileLocked;
+    if (st == status::recordLocked) {
+      holder = locks->holder(0);
+      st = status::fileLocked;
+    }
   }
   if (st != status::ok) {
     locks.reset();
@@ -279,6 +282,11 @@ Status Engine::remove(const std::string& path) {
 std::string Engine::lastError() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->backend ? impl_->backend->lastError() : impl_->backendError;
+}
+
+std::string Engine::lockHolder() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->holder;
 }
 
 Status Engine::spec(const PositionBlock& block, FileSpec& out, uint64_t& records) {

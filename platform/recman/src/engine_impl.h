@@ -58,6 +58,8 @@ struct Engine::Impl {
   Options options;
   std::unique_ptr<detail::Backend> backend;
   std::string backendError;
+  // Who held the lock the last conflict (84, 85) met.
+  std::string holder;
   mutable std::mutex mutex;
   uint64_t nextHandle = 0;
   std::unordered_map<uint64_t, Cursor> cursors;

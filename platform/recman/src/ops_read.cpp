@@ -34,7 +34,10 @@ Status lockRecord(Engine::Impl& e, Cursor& c, int64_t id, int bias, bool& fresh)
   // can be written either.
   if (c.lockReadOnly) return status::accessDenied;
   bool wait = bias == 100 || bias == 300;
-  if (Status st = wait ? waitLock(*c.locks, id, e.options.lockWaitMs) : c.locks->tryLock(id, true)) return st;
+  if (Status st = wait ? waitLock(*c.locks, id, e.options.lockWaitMs) : c.locks->tryLock(id, true)) {
+    if (st == status::recordLocked) e.holder = c.locks->holder(id);
+    return st;
+  }
   fresh = true;
   if (multiple) {
     c.multi.insert(id);
@@ -169,6 +172,9 @@ Status readPhysical(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* dat
 Status getPosition(Cursor& c, uint8_t* data, uint16_t& len) {
   if (!c.cur) return status::invalidPositioning;
   if (len < 4) return status::bufferTooShort;
+  // A position is 4 bytes: a record beyond them has none, rather than
+  // another record's.
+  if (uint64_t(c.cur) > 0xFFFFFFFFu) return status::invalidRecordAddress;
   auto id = static_cast<uint32_t>(c.cur);
   for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(id >> (8 * i));
   len = 4;

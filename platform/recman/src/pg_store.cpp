@@ -1,6 +1,8 @@
 // The server backend's records of one file and the locks of one block.
 #include "pg_store.h"
 
+#include "holder.h"
+
 namespace recman::detail {
 
 namespace {
@@ -174,12 +176,28 @@ PgLocks::~PgLocks() {
   server_.giveBack(std::move(conn_));
 }
 
+void PgLocks::key(PgParams& p, int64_t item) const {
+  if (item == 0) p.int4(file_).int4(0);
+  else p.int8(item);
+}
+
 Status PgLocks::tryLock(int64_t item, bool exclusive) {
   PgParams p;
-  p.int4(file_).int4(int32_t(item));
+  key(p, item);
   PgResult r;
-  Status st = exclusive ? conn_->run("lx", "SELECT pg_try_advisory_lock($1, $2)", p, r)
-                        : conn_->run("ls", "SELECT pg_try_advisory_lock_shared($1, $2)", p, r);
+  auto take = [&] {
+    return item != 0   ? conn_->run("lr", "SELECT pg_try_advisory_lock($1)", p, r)
+           : exclusive ? conn_->run("lx", "SELECT pg_try_advisory_lock($1, $2)", p, r)
+                       : conn_->run("ls", "SELECT pg_try_advisory_lock_shared($1, $2)", p, r);
+  };
+  Status st = take();
+  // A session that holds nothing loses nothing by being renewed: a pooled
+  // one from before the server went away (a failover), for instance. One
+  // that holds locks has lost them, and says so with 20.
+  if (st == status::serverUnavailable && !held_) {
+    server_.dropIdle();
+    if (conn_->reconnect()) st = take();
+  }
   if (st) return st;
   if (r.rows() != 1 || !r.boolean(0, 0)) return status::recordLocked;
   held_ = true;
@@ -188,9 +206,10 @@ Status PgLocks::tryLock(int64_t item, bool exclusive) {
 
 void PgLocks::unlock(int64_t item) {
   PgParams p;
-  p.int4(file_).int4(int32_t(item));
+  key(p, item);
   PgResult r;
-  conn_->run("lu", "SELECT pg_advisory_unlock($1, $2)", p, r);
+  if (item != 0) conn_->run("lur", "SELECT pg_advisory_unlock($1)", p, r);
+  else conn_->run("lu", "SELECT pg_advisory_unlock($1, $2)", p, r);
 }
 
 void PgLocks::unlockAll() {
@@ -201,10 +220,35 @@ void PgLocks::unlockAll() {
 
 bool PgLocks::lockedByOther(int64_t item) {
   PgParams p;
-  p.int4(file_).int4(int32_t(item));
+  key(p, item);
   PgResult r;
-  if (conn_->run("lo", kHeldElsewhere, p, r)) return true;
+  if (item != 0 ? conn_->run("lor", kRecordHeldElsewhere, p, r) : conn_->run("lo", kHeldElsewhere, p, r)) return true;
   return r.rows() == 1 && r.boolean(0, 0);
+}
+
+std::string PgLocks::holder(int64_t item) {
+  // A one-key lock is (high, low 32 bits, 1) in pg_locks, a two-key one
+  // (key 1, key 2, 2). The holder's lock session does nothing but take and
+  // give back locks, so the time it last changed state is when it took it.
+  PgParams p;
+  if (item == 0) p.int8(file_).int8(0).int2(2);
+  else p.int8(int64_t(uint64_t(item) >> 32)).int8(item & 0xFFFFFFFF).int2(1);
+  PgResult r;
+  if (conn_->run("lh",
+                 "SELECT a.application_name, a.pid, coalesce(extract(epoch FROM a.state_change)::int8, 0) "
+                 "FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' "
+                 "AND l.granted AND l.pid <> pg_backend_pid() "
+                 "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+                 "AND l.classid::int8 = $1 AND l.objid::int8 = $2 AND l.objsubid = $3 "
+                 "ORDER BY l.mode = 'ExclusiveLock' DESC LIMIT 1",
+                 p, r) ||
+      r.rows() != 1)
+    return {};
+  std::string app = r.text(0, 0), workstation, user;
+  std::string who = parseApplicationName(app, workstation, user) ? workstationHolder(workstation, user)
+                    : app.empty() ? "another session (server process " + std::to_string(r.int4(0, 1)) + ")"
+                                  : "the session \"" + app + "\"";
+  return who + sinceText(r.int8(0, 2));
 }
 
 }  // namespace recman::detail
