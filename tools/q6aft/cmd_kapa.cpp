@@ -242,7 +242,7 @@ void addKapaCommands(CLI::App& app, Session& s) {
   pl->add_flag("--none", none, "Name no program: requests only wait in the queue");
   pl->add_flag("--json", s.opt.json, "Output as JSON");
   pl->footer("Stored in host.json under capacityPlanning (the capacity notes of the documentation say more).\n\n"
-             "Example:\n  printf '#!/bin/sh\\nexec q6aft kapa simulate --from 2024-03-25\\n' > planner.sh && chmod +x planner.sh\n"
+             "Example:\n  printf '#!/bin/sh\\nexec q6aft kapa simulate --from 2024-04-02\\n' > planner.sh && chmod +x planner.sh\n"
              "  q6aft kapa planner ./planner.sh --timeout 10");
   pl->callback([&s] { runPlanner(s, program, timeout, none); });
 
@@ -253,7 +253,7 @@ void addKapaCommands(CLI::App& app, Session& s) {
   sim->footer(
       "Each request in kapa/queue gets one record in AUF/AUFTRLT.DAT (week and date, both fillable) and moves\n"
       "to kapa/answered; the next booking run books the dates into the orders.\n\n"
-      "Example:\n  q6aft kapa status 24000312 --set 1 && q6aft transfer 24000312 && q6aft kapa simulate --days 15 --from 2024-03-25");
+      "Example:\n  q6aft kapa status 24000312 --set 1 && q6aft transfer 24000312 && q6aft kapa simulate --days 15 --from 2024-04-02");
   sim->callback([&s] { runSimulate(s, days, from); });
 }
 
