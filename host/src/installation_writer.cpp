@@ -85,7 +85,8 @@ void writeInstallation(const fs::path& dir, const InstallOptions& options) {
     writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
     writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges(), &inst);
     saveInstallation(inst, inst.home);
-    SettingsStore store(inst.settingsDatabase);
+    // A shop keeps its users' settings on the server.
+    if (inst.server.empty()) SettingsStore store(inst.settingsDatabase);
     if (options.kapaBookingMode >= 0)
       writeWholeFile(inst.home / "KAPA.INI",
                 "[Norvik6Liefertermin]\r\nUebergebeLT=" + std::to_string(options.kapaBookingMode) + "\r\n");
