@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <thread>
 
@@ -21,6 +23,13 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+std::string slurp(const std::string& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 std::string bin(const char* tool) {
   const char* dir = std::getenv("Q6_TEST_BIN_DIR");
@@ -161,6 +170,30 @@ TEST_F(ShopStores, ATransferIsAnsweredByThePlannerOfAnotherWorkstation) {
   EXPECT_EQ(j["planning"], "the shop's planner answered");
   EXPECT_EQ(j["woche"]["after"], "202611");
   EXPECT_EQ(j["datum"]["after"], "20260313");
+}
+
+// The planning program of the serving workstation answers the shop's
+// requests, here through the shop's delivery-date file.
+TEST_F(ShopStores, ServeHandsEachRequestToThePlanningProgram) {
+  fs::path script = fs::path(home("ws2")) / "planner.sh";
+  std::ofstream(script) << "#!/bin/sh\n"
+                           "nr=$(sed 's/.*\"kapaauftragsnr\":\"\\([^\"]*\\)\".*/\\1/' \"$1\")\n"
+                           "exec '" << bin("/tools/q6aft/q6aft") << "' delivery-dates add \"$nr\" 2026 0320 12\n";
+  fs::permissions(script, fs::perms::owner_all);
+  ASSERT_EQ(on("ws2", {"kapa", "planner", script.string()}).exitCode, 0);
+  ToolResult transfer;
+  ToolResult serve = runTool({bin("/tools/q6aft/q6aft"), "--home", home("ws2"), "kapa", "serve", "--requests", "1",
+                              "--for", "60"},
+                             dir_.string(), {"Q6AFT_HOME=", "RECMAN_SERVER="}, "", "serving",
+                             [&] { transfer = on("ws1", {"transfer", "24000312", "--call", "2", "--json"}); });
+  ASSERT_EQ(serve.exitCode, 0) << serve.err;
+  EXPECT_NE(serve.out.find("answered by the planning program"), std::string::npos) << serve.out;
+  ASSERT_EQ(transfer.exitCode, 0) << transfer.err;
+  json j = json::parse(transfer.out);
+  EXPECT_EQ(j["planning"], "the shop's planner answered");
+  EXPECT_EQ(j["datum"]["after"], "20260320");
+  EXPECT_FALSE(fs::exists(home("ws2") + "/kapa/serving/" + fs::path(j["request"].get<std::string>()).string()));
+  EXPECT_NE(slurp(home("ws2") + "/kapa/planning.log").find("planning program finished"), std::string::npos);
 }
 
 // Requests of both workstations, two planners at once: every request is

@@ -11,6 +11,7 @@
 #include <Q6Host/installation.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -27,6 +28,8 @@ using Claims = std::vector<std::unique_ptr<q6host::PlanningClaim>>;
 // Week and date may both be filled into an order without a delivery date.
 constexpr int32_t kWocheUndDatum = 7;
 constexpr int32_t kDateiversion = 1;
+// Requests one pass of the planner loop answers at most.
+constexpr long kBatch = 100;
 
 // Working days are Monday to Friday. A week belongs to the year its date is
 // in, so days whose ISO week lies in the other year are passed over.
@@ -148,12 +151,14 @@ std::unique_ptr<q6host::PlanningQueue> openQueue() {
   }
 }
 
-// Claims what waits, skipping what another planner holds (and `passOver`).
-Claims claimWaiting(q6host::PlanningQueue& queue, size_t& held, const std::set<std::string>& passOver = {}) {
+// Claims what waits, up to `most`, skipping what another planner holds (and
+// `passOver`).
+Claims claimWaiting(q6host::PlanningQueue& queue, size_t& held, size_t most, const std::set<std::string>& passOver = {}) {
   Claims claims;
   held = 0;
   try {
     for (const auto& name : queue.waiting()) {
+      if (claims.size() >= most) break;
       if (passOver.count(name)) continue;
       if (auto c = queue.claim(name))
         claims.push_back(std::move(c));
@@ -189,7 +194,7 @@ void runSimulate(Session& s, const PlannerOptions& o) {
   s.open();
   auto queue = openQueue();
   size_t held = 0;
-  Claims claims = claimWaiting(*queue, held);
+  Claims claims = claimWaiting(*queue, held, SIZE_MAX);
   const size_t count = claims.size();
   Answered a = simulate(*queue, std::move(claims), o);
 
@@ -239,10 +244,9 @@ void runServe(Session& s, const PlannerOptions& o) {
   while (!stopRequested && (o.requests == 0 || served < o.requests) &&
          (o.seconds == 0 || chr::steady_clock::now() < until)) {
     size_t held = 0;
-    Claims claims = claimWaiting(*queue, held, failed);
-    if (o.requests) {
-      while (static_cast<long>(claims.size()) > o.requests - served) claims.pop_back();
-    }
+    // A pass takes a bounded batch, so its progress shows and planners beside it get their share.
+    const size_t most = o.requests ? static_cast<size_t>(std::min<long>(o.requests - served, kBatch)) : kBatch;
+    Claims claims = claimWaiting(*queue, held, most, failed);
     if (claims.empty()) {
       pause(o.seconds == 0 ? o.interval
                            : std::min(o.interval, chr::duration<double>(until - chr::steady_clock::now()).count()));
