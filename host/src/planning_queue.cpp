@@ -180,7 +180,7 @@ class ShopQueue final : public PlanningQueue {
     const std::string name = detail::utcStamp(true) + "-" + workstation_ + "-" + std::to_string(::getpid()) + "-" +
                              std::to_string(++counter()) + ".json";
     const std::string text = line + "\n";
-    if (store_.write(kSpace, std::string("queue/") + name, text.data(), text.size()) != recman::status::ok) return {};
+    check(store_.write(kSpace, std::string("queue/") + name, text.data(), text.size()), "queue " + name);
     return name;
   }
 

@@ -2,6 +2,7 @@
 // on a fresh installation.
 #include "../cli/run_tool.h"
 #include "lock_holder.h"
+#include "two_planners.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,9 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -191,20 +190,9 @@ TEST_F(CapacityCli, TwoSimulatorsAtOnceAnswerEachRequestOnce) {
   for (int i = 0; i < kRequests; ++i)
     queueRequest("20260101T000000." + std::to_string(100000000 + i) + "Z-1-" + std::to_string(i) + ".json",
                  request(std::to_string(25000000 + i)));
-  ToolResult a, b;
-  std::thread first([&] { a = q6({"kapa", "simulate", "--json"}); });
-  std::thread second([&] { b = q6({"kapa", "simulate", "--json"}); });
-  first.join();
-  second.join();
-  ASSERT_EQ(a.exitCode, 0) << a.err;
-  ASSERT_EQ(b.exitCode, 0) << b.err;
-  std::multiset<std::string> orders;
-  for (const auto* r : {&a, &b}) {
-    const json answered = json::parse(r->out)["answered"];
-    for (const auto& e : answered) orders.insert(e["auftragsnr"].get<std::string>());
-  }
-  EXPECT_EQ(orders.size(), size_t(kRequests));
-  EXPECT_EQ(std::set<std::string>(orders.begin(), orders.end()).size(), size_t(kRequests));
+  expectEachOnce(answeredByTwoPlanners([&] { return q6({"kapa", "simulate", "--json"}); },
+                                       [&] { return q6({"kapa", "simulate", "--json"}); }),
+                 kRequests);
   EXPECT_EQ(slurp(home_ / "AUF" / "AUFTRLT.DAT").size(), 4u + 40u * kRequests);
   EXPECT_EQ(std::distance(fs::directory_iterator(home_ / "kapa" / "answered"), fs::directory_iterator()), kRequests);
   EXPECT_EQ(std::distance(fs::directory_iterator(home_ / "kapa" / "queue"), fs::directory_iterator()), 0);

@@ -3,6 +3,7 @@
 // with two workstation folders on one database.
 #include "run_tool.h"
 #include "test_server.h"
+#include "two_planners.h"
 
 #include <Pevra/B_String.h>
 #include <Q6Host/capacity_planning.h>
@@ -16,8 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <set>
-#include <thread>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -75,6 +74,13 @@ class ShopStores : public ::testing::Test {
     ToolResult r = on(ws, args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return json::parse(r.out.empty() ? "null" : r.out);
+  }
+  // `kapa serve` on `ws` for one request (bounded in time should it never
+  // come), running `meanwhile` once it serves.
+  ToolResult serveOne(const std::string& ws, std::vector<std::string> args, const std::function<void()>& meanwhile) {
+    args.insert(args.begin(), {bin("/tools/q6aft/q6aft"), "--home", home(ws.c_str()), "kapa", "serve", "--requests",
+                               "1", "--for", "60"});
+    return runTool(args, dir_.string(), {"Q6AFT_HOME=", "RECMAN_SERVER="}, "", "serving", meanwhile);
   }
   std::string home(const char* name) const { return (dir_ / name).string(); }
 
@@ -159,10 +165,8 @@ TEST_F(ShopStores, ATransferIsAnsweredByThePlannerOfAnotherWorkstation) {
   // With a planner serving on the second, the first's transfer waits for the
   // answer and books it at once.
   ToolResult transfer;
-  ToolResult serve = runTool({bin("/tools/q6aft/q6aft"), "--home", home("ws2"), "kapa", "serve", "--requests", "1",
-                              "--for", "60", "--from", "2026-03-02", "--days", "9"},
-                             dir_.string(), {"Q6AFT_HOME=", "RECMAN_SERVER="}, "", "serving",
-                             [&] { transfer = on("ws1", {"transfer", "24000314", "--call", "2", "--json"}); });
+  ToolResult serve = serveOne("ws2", {"--from", "2026-03-02", "--days", "9"},
+                              [&] { transfer = on("ws1", {"transfer", "24000314", "--call", "2", "--json"}); });
   ASSERT_EQ(serve.exitCode, 0) << serve.err;
   EXPECT_NE(serve.out.find("served 1 request"), std::string::npos) << serve.out;
   ASSERT_EQ(transfer.exitCode, 0) << transfer.err;
@@ -182,10 +186,8 @@ TEST_F(ShopStores, ServeHandsEachRequestToThePlanningProgram) {
   fs::permissions(script, fs::perms::owner_all);
   ASSERT_EQ(on("ws2", {"kapa", "planner", script.string()}).exitCode, 0);
   ToolResult transfer;
-  ToolResult serve = runTool({bin("/tools/q6aft/q6aft"), "--home", home("ws2"), "kapa", "serve", "--requests", "1",
-                              "--for", "60"},
-                             dir_.string(), {"Q6AFT_HOME=", "RECMAN_SERVER="}, "", "serving",
-                             [&] { transfer = on("ws1", {"transfer", "24000312", "--call", "2", "--json"}); });
+  ToolResult serve =
+      serveOne("ws2", {}, [&] { transfer = on("ws1", {"transfer", "24000312", "--call", "2", "--json"}); });
   ASSERT_EQ(serve.exitCode, 0) << serve.err;
   EXPECT_NE(serve.out.find("answered by the planning program"), std::string::npos) << serve.out;
   ASSERT_EQ(transfer.exitCode, 0) << transfer.err;
@@ -209,20 +211,9 @@ TEST_F(ShopStores, TwoPlannersAtOnceAnswerEachRequestOnce) {
       ASSERT_FALSE((i % 2 ? q1 : q2)->enqueue(json{{"belegdatei", "\\x\\AUF\\" + nr + ".AUF"}}.dump()).empty());
     }
   }
-  ToolResult a, b;
-  std::thread first([&] { a = on("ws1", {"kapa", "simulate", "--json"}); });
-  std::thread second([&] { b = on("ws2", {"kapa", "simulate", "--json"}); });
-  first.join();
-  second.join();
-  ASSERT_EQ(a.exitCode, 0) << a.err;
-  ASSERT_EQ(b.exitCode, 0) << b.err;
-  std::multiset<std::string> orders;
-  for (const auto* r : {&a, &b}) {
-    const json answered = json::parse(r->out)["answered"];
-    for (const auto& e : answered) orders.insert(e["auftragsnr"].get<std::string>());
-  }
-  EXPECT_EQ(orders.size(), size_t(kRequests));
-  EXPECT_EQ(std::set<std::string>(orders.begin(), orders.end()).size(), size_t(kRequests));
+  expectEachOnce(answeredByTwoPlanners([&] { return on("ws1", {"kapa", "simulate", "--json"}); },
+                                       [&] { return on("ws2", {"kapa", "simulate", "--json"}); }),
+                 kRequests);
   json file = onJson("ws2", {"delivery-dates", "show"});
   EXPECT_EQ(file["records"].size(), size_t(kRequests)) << file;
   auto queue = q6host::PlanningQueue::open(q6host::loadInstallation(home("ws1")));

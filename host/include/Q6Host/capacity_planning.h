@@ -62,6 +62,7 @@ struct PlanningClaim : PlanningHold {
 
 // The planning requests of an installation: the folder's (kapa/queue, answered/,
 // rejected/) or, on a server, the shop's, which every workstation shares.
+// Claims and holds end before the queue that gave them.
 class PlanningQueue {
  public:
   enum class State { Waiting, Answered, Rejected, Unknown };
@@ -73,7 +74,8 @@ class PlanningQueue {
   virtual bool shop() const = 0;
   // Where the requests wait, for messages.
   virtual std::string where() const = 0;
-  // Queues one request; its name, or empty when it could not be queued.
+  // Queues one request; its name, or empty (or std::runtime_error saying
+  // why) when it could not be queued.
   virtual std::string enqueue(const std::string& line) = 0;
   // The waiting requests, oldest first.
   virtual std::vector<std::string> waiting() = 0;
