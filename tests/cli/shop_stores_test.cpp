@@ -148,6 +148,7 @@ TEST_F(ShopStores, TheShopsSettingsStoreAgreesWithTheFoldersStore) {
 }
 
 TEST_F(ShopStores, ATransferIsAnsweredByThePlannerOfAnotherWorkstation) {
+  ASSERT_EQ(on("ws1", {"capture", "--all", "02"}).exitCode, 0);
   ASSERT_EQ(on("ws1", {"kapa", "status", "24000314", "--set", "1"}).exitCode, 0);
   json sent = onJson("ws1", {"transfer", "24000314"});
   EXPECT_TRUE(sent["sent"]);
@@ -179,6 +180,7 @@ TEST_F(ShopStores, ATransferIsAnsweredByThePlannerOfAnotherWorkstation) {
 // The planning program of the serving workstation answers the shop's
 // requests, here through the shop's delivery-date file.
 TEST_F(ShopStores, ServeHandsEachRequestToThePlanningProgram) {
+  ASSERT_EQ(on("ws1", {"capture", "--all", "02"}).exitCode, 0);
   fs::path script = fs::path(home("ws2")) / "planner.sh";
   std::ofstream(script) << "#!/bin/sh\n"
                            "nr=$(sed 's/.*\"kapaauftragsnr\":\"\\([^\"]*\\)\".*/\\1/' \"$1\")\n"
