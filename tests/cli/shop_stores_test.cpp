@@ -79,7 +79,7 @@ class ShopStores : public ::testing::Test {
   // come), running `meanwhile` once it serves.
   ToolResult serveOne(const std::string& ws, std::vector<std::string> args, const std::function<void()>& meanwhile) {
     args.insert(args.begin(), {bin("/tools/q6aft/q6aft"), "--home", home(ws.c_str()), "kapa", "serve", "--requests",
-                               "1", "--for", "60"});
+                               "1", "--for", "60", "--interval", "0.1"});
     return runTool(args, dir_.string(), {"Q6AFT_HOME=", "RECMAN_SERVER="}, "", "serving", meanwhile);
   }
   std::string home(const char* name) const { return (dir_ / name).string(); }
