@@ -170,8 +170,12 @@ struct ShopHold final : PlanningHold {
 
 class ShopQueue final : public PlanningQueue {
  public:
-  explicit ShopQueue(const Installation& inst)
-      : store_(detail::recordManagerOptions(inst)), workstation_(plain(inst.workstation)) {}
+  // Through the active shop's server session, or a session of its own for
+  // another installation.
+  ShopQueue(const Installation& inst, recman::SharedStore* shared)
+      : own_(shared ? nullptr : std::make_unique<recman::SharedStore>(detail::recordManagerOptions(inst))),
+        store_(shared ? *shared : *own_),
+        workstation_(plain(inst.workstation)) {}
 
   bool shop() const override { return true; }
   std::string where() const override { return "the shop's planning queue on the server"; }
@@ -251,7 +255,8 @@ class ShopQueue final : public PlanningQueue {
       throw std::runtime_error("cannot " + what + " in the shop's planning queue: " + store_.lastError() +
                                " (status " + std::to_string(st) + ")");
   }
-  recman::SharedStore store_;
+  std::unique_ptr<recman::SharedStore> own_;
+  recman::SharedStore& store_;
   std::string workstation_;
 };
 
@@ -259,7 +264,9 @@ class ShopQueue final : public PlanningQueue {
 
 std::unique_ptr<PlanningQueue> PlanningQueue::open(const Installation& installation) {
   if (installation.server.empty()) return std::make_unique<FolderQueue>(installation);
-  return std::make_unique<ShopQueue>(installation);
+  const Installation* active = activeInstallation();
+  const bool isActive = active && active->home == installation.home && active->server == installation.server;
+  return std::make_unique<ShopQueue>(installation, isActive ? detail::shopStore() : nullptr);
 }
 
 }  // namespace q6host

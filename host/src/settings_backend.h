@@ -4,6 +4,7 @@
 #include <Q6Host/settings_store.h>
 
 #include <recman/engine.h>
+#include <recman/shared.h>
 
 namespace q6host {
 
@@ -19,8 +20,10 @@ struct SettingsStore::Backend {
   virtual std::vector<Entry> list() = 0;
 };
 
-// The shop's store on the server of `options`.
+// The shop's store on the server of `options`, or through `store` (which
+// must outlive it).
 std::unique_ptr<SettingsStore::Backend> shopSettings(const recman::Options& options);
+std::unique_ptr<SettingsStore::Backend> shopSettings(recman::SharedStore& store);
 
 namespace detail {
 // The name of a setting in the shop and back: each part escaped so that no

@@ -86,7 +86,10 @@ constexpr const char* kSpace = "settings";
 
 class ShopSettings final : public SettingsStore::Backend {
  public:
-  explicit ShopSettings(const recman::Options& options) : store_(options) {}
+  // Its own server session, or the one the active shop's other stores use.
+  explicit ShopSettings(const recman::Options& options)
+      : own_(std::make_unique<recman::SharedStore>(options)), store_(*own_) {}
+  explicit ShopSettings(recman::SharedStore& store) : store_(store) {}
 
   std::optional<std::vector<uint8_t>> read(const std::string& user, std::string_view kind, const std::string& key,
                                            int selector) override {
@@ -141,13 +144,18 @@ class ShopSettings final : public SettingsStore::Backend {
       throw std::runtime_error("settings store on the server: " + store_.lastError() + " (status " +
                                std::to_string(st) + ")");
   }
-  recman::SharedStore store_;
+  std::unique_ptr<recman::SharedStore> own_;
+  recman::SharedStore& store_;
 };
 
 }  // namespace
 
 std::unique_ptr<SettingsStore::Backend> shopSettings(const recman::Options& options) {
   return std::make_unique<ShopSettings>(options);
+}
+
+std::unique_ptr<SettingsStore::Backend> shopSettings(recman::SharedStore& store) {
+  return std::make_unique<ShopSettings>(store);
 }
 
 }  // namespace q6host

@@ -128,7 +128,7 @@ SettingsStore::~SettingsStore() = default;
 
 std::unique_ptr<SettingsStore> SettingsStore::open(const Installation& installation) {
   if (!installation.server.empty())
-    return std::unique_ptr<SettingsStore>(new SettingsStore(shopSettings(detail::recordManagerOptions(installation))));
+    return std::make_unique<SettingsStore>(shopSettings(detail::recordManagerOptions(installation)));
   return std::make_unique<SettingsStore>(installation.settingsDatabase);
 }
 
@@ -151,7 +151,11 @@ std::vector<SettingsStore::Entry> SettingsStore::list() { return backend_->list(
 SettingsStore& activeSettingsStore() {
   const auto* inst = activeInstallation();
   if (!inst) throw std::runtime_error("settings store: no installation is active");
-  if (!activeStore()) activeStore() = SettingsStore::open(*inst);
+  if (!activeStore()) {
+    // A shop's host services share one server session.
+    recman::SharedStore* shop = inst->server.empty() ? nullptr : detail::shopStore();
+    activeStore() = shop ? std::make_unique<SettingsStore>(shopSettings(*shop)) : SettingsStore::open(*inst);
+  }
   return *activeStore();
 }
 

@@ -48,9 +48,9 @@ class SettingsStore {
   std::vector<Entry> list();
 
   struct Backend;
+  explicit SettingsStore(std::unique_ptr<Backend> backend);
 
  private:
-  explicit SettingsStore(std::unique_ptr<Backend> backend);
   std::unique_ptr<Backend> backend_;
 };
 
