@@ -2,6 +2,7 @@
 // users' settings and the capacity-planning queue, on the test run's server,
 // with two workstation folders on one database.
 #include "run_tool.h"
+#include "shop_workstation.h"
 #include "test_server.h"
 #include "two_planners.h"
 
@@ -46,21 +47,16 @@ class ShopStores : public ::testing::Test {
     server_ = *s;
     ToolResult init = q6({"init", home("ws1"), "--demo", "--booking-mode", "2", "--server", server_});
     ASSERT_EQ(init.exitCode, 0) << init.err;
-    name("ws1");
-    // The second workstation: the first's folder copied, then named.
-    fs::copy(home("ws1"), home("ws2"), fs::copy_options::recursive);
-    name("ws2");
+    auto first = q6host::loadInstallation(home("ws1"));
+    first.workstation = "ws1";
+    q6host::saveInstallation(first, home("ws1"));
+    q6test::joinWorkstation(home("ws1"), home("ws2"), "ws2");
   }
   void TearDown() override {
     q6host::deactivate();
     fs::remove_all(dir_);
   }
 
-  void name(const char* ws) {
-    auto inst = q6host::loadInstallation(home(ws));
-    inst.workstation = ws;
-    q6host::saveInstallation(inst, home(ws));
-  }
   ToolResult q6(std::vector<std::string> args) {
     args.insert(args.begin(), bin("/tools/q6aft/q6aft"));
     return runTool(args, dir_.string(), {"Q6AFT_HOME=", "RECMAN_SERVER="});
