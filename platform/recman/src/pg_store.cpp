@@ -56,9 +56,11 @@ Status PgStore::fetch(const std::string& name, const std::string& sql, PgParams&
 Status PgStore::fetchAll(const std::string& name, const std::string& sql, PgParams& p, std::vector<Row>& rows,
                          bool withWeight) {
   PgResult r;
-  rows.clear();
-  if (Status st = server_.read(name, sql, p, r)) return st;
-  rows.resize(size_t(r.rows()));
+  if (Status st = server_.read(name, sql, p, r)) {
+    rows.clear();
+    return st;
+  }
+  rows.resize(size_t(r.rows()));  // the rows kept keep their storage
   for (int i = 0; i < r.rows(); ++i) {
     Row& row = rows[size_t(i)];
     row.id = r.int8(i, 0);
