@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 namespace q6cli {
@@ -165,11 +166,14 @@ void runList(Session& s, const std::string& kindIn, const std::string& by) {
   std::string kind = checkKind(kindIn);
   short key = parseKey(by);
   s.open();
+  // Opened before anything is printed: a file that cannot be opened is one
+  // error line, not the start of a list.
+  std::optional<OmFile> file;
+  if (omFileExists(kind)) file.emplace(kind);
   std::vector<EntryField> fields;
   auto walk = [&](auto&& row) {
-    if (!omFileExists(kind)) return;
-    OmFile file(kind);
-    file.walk(key, [&](const std::vector<uint8_t>& image) {
+    if (!file) return;
+    file->walk(key, [&](const std::vector<uint8_t>& image) {
       entryFields(image, kind, fields);
       row(fields);
     });
