@@ -349,6 +349,9 @@ class PgBackend final : public Backend {
 
   bool keepClosed(File&) override { return true; }
 
+  // Every read is a round trip: walks read ahead, up to this many rows.
+  size_t readAhead() const override { return kReadAheadRows; }
+
   Status newLocks(File& f, std::unique_ptr<LockSet>& out) override {
     auto locks = server_->locks(static_cast<PgFile&>(f).records.fileId());
     if (!locks) return status::serverUnavailable;

@@ -34,11 +34,17 @@ constexpr const char* kRecordHeldElsewhere =
 
 class PgServer;
 
+// The most rows one round trip of a walk reads ahead.
+constexpr size_t kReadAheadRows = 256;
+
 class PgStore final : public Store {
  public:
   PgStore(PgServer& server, int32_t fileId, const FileSpec& spec) : server_(server), file_(fileId), spec_(spec) {}
   Status key(size_t key, KeyQuery q, const std::string* weight, int64_t id, Row& row) override;
   Status step(StepQuery q, int64_t id, Row& row) override;
+  Status keyRun(size_t key, KeyQuery q, const std::string& weight, int64_t id, size_t limit,
+                std::vector<Row>& rows) override;
+  Status stepRun(StepQuery q, int64_t id, size_t limit, std::vector<Row>& rows) override;
   Status insert(const uint8_t* data, size_t bytes, const std::vector<std::string>& weights, int64_t& id) override;
   Status update(int64_t id, int64_t ver, const uint8_t* data, size_t bytes,
                 const std::vector<std::string>& weights) override;
@@ -51,6 +57,8 @@ class PgStore final : public Store {
 
  private:
   Status fetch(const std::string& name, const std::string& sql, PgParams& p, Row& row, bool withWeight);
+  Status fetchAll(const std::string& name, const std::string& sql, PgParams& p, std::vector<Row>& rows,
+                  bool withWeight);
   std::string uniqueMask() const;
   PgServer& server_;
   int32_t file_;
