@@ -1,12 +1,13 @@
 # Man pages and bash completion of the tools, generated at build time from the
 # built tool's own --help (packaging/cli-docs), so they cannot drift from it.
 find_program(Q6_HELP2MAN help2man)
-if(Q6_HELP2MAN AND NOT Q6_SANITIZE AND NOT Q6_FUZZ)
+find_package(Python3 QUIET COMPONENTS Interpreter)
+if(Q6_HELP2MAN AND Python3_Interpreter_FOUND AND NOT Q6_SANITIZE AND NOT Q6_FUZZ)
   set(q6_manpages_default ON)
 else()
   set(q6_manpages_default OFF)
 endif()
-option(Q6_MANPAGES "Man pages and bash completion of the tools (needs help2man; ON when it is installed)"
+option(Q6_MANPAGES "Man pages and bash completion of the tools (needs help2man and python3; ON when both are there)"
   ${q6_manpages_default})
 if(Q6_PACKAGE AND NOT Q6_MANPAGES)
   message(FATAL_ERROR "Q6_PACKAGE needs Q6_MANPAGES (the tools package carries the man pages)")
