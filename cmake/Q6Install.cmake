@@ -4,7 +4,6 @@
 #   dev      headers, .so links, CMake package, .pc  (q6aft-dev)
 # A new library or tool is one q6_ship_* line at the end of this file.
 include(CMakePackageConfigHelpers)
-include(cmake/Q6CliDocs.cmake)
 
 # A shared library: versioned soname, C++20 for its users, exported as
 # Q6Aft::<target>; its include/ folder, if it has one, goes to the headers.
