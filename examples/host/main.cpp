@@ -28,16 +28,18 @@ std::vector<std::string> orders(Q_Global& context) {
   std::vector<unsigned char> image(kOrderEntryLength);
   B_BufferAddress address(image.data(), image.size());  // the record buffer, as the module addresses it
   B_String key(u' ', 255);
+  short readStatus = 0;
   for (short op = kGetFirst;; op = kGetNext) {
     short length = kOrderEntryLength, lo = address.lo(), hi = address.hi(), keyNr = 0;
-    P_auftdateizugriff(op, keyNr, key, length, lo, hi, posBlock, open, status);
-    if (status == kEndOfFile) break;
-    if (status != 0 && status != kShortBuffer) break;
+    P_auftdateizugriff(op, keyNr, key, length, lo, hi, posBlock, open, readStatus);
+    if (readStatus != 0 && readStatus != kShortBuffer) break;  // 9: no more entries
     auftverwkopf head;
     std::memcpy(&head, image.data(), sizeof head);  // every entry starts with the common head
     numbers.push_back(head.belegnr.str().trim().utf8());
   }
   P_auftdateiclose(name, posBlock, open, status);
+  if (readStatus != kEndOfFile)
+    throw std::runtime_error("reading the orders failed: status " + std::to_string(readStatus));
   return numbers;
 }
 
