@@ -105,6 +105,8 @@ for tool in q6aft rmutil; do
   done
   [ -f "$root/usr/share/bash-completion/completions/$tool" ] || fail "no bash completion for $tool"
 done
+completions="$root/usr/share/bash-completion/completions"
+bash "$src/tests/package/completion.sh" "$completions/q6aft" "$completions/rmutil" || fail "bash completion"
 
 step "the example host through find_package (no -std flag of its own)"
 run_example() {  # prints what the example host says of the demo installation

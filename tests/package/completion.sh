@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The generated bash completion of q6aft and rmutil completes commands,
 # options and option values as a user types them.
+#   completion.sh Q6AFT_COMPLETION RMUTIL_COMPLETION
 set -uo pipefail
-dir=$1
-source "$dir/q6aft.bash"
-source "$dir/rmutil.bash"
+source "$1"
+source "$2"
 fail=0
 
 # words typed (the last one being completed) | a completion that must be offered
