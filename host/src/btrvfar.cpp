@@ -58,13 +58,14 @@ recman::Engine& recordManager() {
   return *slot();
 }
 
-void useRecordManagerOf(const Installation&) {
+void useRecordManagerOf(const Installation& installation) {
   recman::Options o = recordManagerOptions();
   const recman::Options* had = slot() ? &slot()->options() : nullptr;
   if (!had || had->server != o.server || had->serverRoot != o.serverRoot || had->workstation != o.workstation ||
       had->user != o.user)
     slot() = std::make_unique<recman::Engine>(o);
   B_setFileLookup(o.server.empty() ? nullptr : onServer);
+  useShopFilesOf(installation);
 }
 
 }  // namespace q6host::detail

@@ -81,13 +81,16 @@ void writeInstallation(const fs::path& dir, const InstallOptions& options) {
     }
     for (const auto& a : inst.areas) fs::create_directories(a);
     fs::create_directories(inst.areas[0] / "AUF");
-    writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
-    writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges(), &inst);
-    saveInstallation(inst, inst.home);
-    SettingsStore store(inst.settingsDatabase);
-    if (options.kapaBookingMode >= 0)
-      writeWholeFile(inst.home / "KAPA.INI",
-                "[Norvik6Liefertermin]\r\nUebergebeLT=" + std::to_string(options.kapaBookingMode) + "\r\n");
+    detail::withShopFilesOf(inst, [&] {  // DEUTSCH.ALT and KAPA.INI of a shop go to its server
+      writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
+      writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges(), &inst);
+      saveInstallation(inst, inst.home);
+      // A shop keeps its users' settings on the server.
+      if (inst.server.empty()) SettingsStore store(inst.settingsDatabase);
+      if (options.kapaBookingMode >= 0)
+        writeWholeFile(inst.home / "KAPA.INI",
+                       "[Norvik6Liefertermin]\r\nUebergebeLT=" + std::to_string(options.kapaBookingMode) + "\r\n");
+    });
   } catch (const fs::filesystem_error& e) {
     throw InstallationError(std::string("cannot write the installation: ") + e.what());
   } catch (const std::runtime_error& e) {

@@ -143,7 +143,8 @@ class HelpExamples : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(root_); }
 
   // Runs the lines of each example in a copy of the fresh demo installation,
-  // as a user would type them there (Q6AFT_HOME naming it, the tools on PATH).
+  // as a user would type them there (Q6AFT_HOME naming it, the tools on PATH;
+  // HOME is the copy too, so that "~/demo" stays inside it).
   void runAll(const std::vector<Example>& examples) {
     static const std::regex conninfo("'host=[^']*'");
     size_t n = 0;
@@ -163,7 +164,7 @@ class HelpExamples : public ::testing::Test {
         const std::string path = "PATH=" + binDir() + "/tools/q6aft:" + binDir() + "/tools/rmutil:" +
                                  (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
         ToolResult r = runTool({"/bin/sh", "-c", line}, home.string(),
-                               {"Q6AFT_HOME=" + home.string(), path, "RECMAN_SERVER="});
+                               {"Q6AFT_HOME=" + home.string(), path, "RECMAN_SERVER=", "HOME=" + home.string()});
         EXPECT_EQ(r.exitCode, 0) << ex.where << ": " << line << "\n" << r.err << r.out;
       }
       fs::remove_all(home);

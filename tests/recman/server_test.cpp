@@ -2,6 +2,8 @@
 // status while it is away, nothing acknowledged lost, work goes on after.
 #include "recman_fixture.h"
 
+#include <recman/shared.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -82,6 +84,31 @@ TEST(ServerGoneAway, StatusTwentyWhileAwayAndEveryAcknowledgedRecordAfter) {
   // The lock session of a block opened after the restart works again.
   ASSERT_EQ(other.get(op::getEqual + 200, 0, u"B000"), 0);
   EXPECT_EQ(other.close(), 0);
+}
+
+// The shared store's session comes back by itself, but not while it held
+// names: a renewed session would not hold them, and its holder would go on
+// writing as if it did.
+TEST(ServerGoneAway, TheSharedStoreComesBackOnceNoNameIsHeld) {
+  OwnCluster cluster;
+  if (!cluster.ok()) GTEST_SKIP() << "no PostgreSQL server binaries";
+  Options o;
+  o.server = cluster.conninfo();
+  SharedStore s{o};
+  ASSERT_EQ(s.write("file", "KAPA.INI", "k", 1), 0) << s.lastError();
+  std::unique_ptr<SharedStore::Hold> hold;
+  ASSERT_EQ(s.hold("file", "AUF/AUFTRLT.DAT", true, hold), 0);
+
+  ASSERT_TRUE(cluster.run("pause"));
+  std::vector<uint8_t> v;
+  EXPECT_EQ(s.read("file", "KAPA.INI", v), status::serverUnavailable);
+  ASSERT_TRUE(cluster.run("resume"));
+  EXPECT_EQ(s.read("file", "KAPA.INI", v), status::serverUnavailable);
+  EXPECT_NE(s.lastError().find("held"), std::string::npos) << s.lastError();
+  hold.reset();
+  ASSERT_EQ(s.read("file", "KAPA.INI", v), 0) << s.lastError();
+  EXPECT_EQ(v, std::vector<uint8_t>{'k'});
+  EXPECT_EQ(s.hold("file", "AUF/AUFTRLT.DAT", true, hold), 0);
 }
 
 TEST(ServerGoneAway, AServerThatIsNotThereGivesTwentyAndWords) {

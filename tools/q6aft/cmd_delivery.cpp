@@ -10,6 +10,7 @@
 #include <Q6Aft/frame/host.h>
 #include <Q6Aft/records/clerk.h>
 #include <Q6Host/document_builder.h>
+#include <Q6Host/record_writes.h>
 
 #include <algorithm>
 #include <cstring>
@@ -81,7 +82,8 @@ void runAdd(Session& s, const std::vector<std::string>& args, long flags) {
   auftrlt r = deliveryRecord(args[0], args[1], args[2], args[3], flags);
   s.open();
   // A file the run could no longer count is not made so by adding.
-  checkRoomFor(readDeliveryFile().records.size(), 1);
+  // Read as add waits for the file; a file still held is the append's to report.
+  if (auto d = readDeliveryFileWaiting()) checkRoomFor(d->records.size(), 1);
   std::string warning = weekWarning(std::stoi(args[1]), std::stoi(args[2].substr(0, 2)), std::stoi(args[2].substr(2)),
                                     std::stoi(r.woche.str().utf8()));
   if (!warning.empty()) std::cerr << "q6aft: warning: " << warning << "\n";
@@ -126,6 +128,11 @@ void runDrop(Session& s, const std::string& orderIn) {
   std::cout << "dropped " << order << " week " << shownText(dropped.jahr.str().utf8() + dropped.woche.str().utf8())
             << " from " << deliveryFilePath().string() << "; " << counted(d.records.size() - 1, "record")
             << (d.records.size() - 1 == 1 ? " waits" : " wait") << "\n";
+}
+
+std::string takenByAnotherRun() {
+  return "the delivery-date file " + deliveryFilePath().string() +
+         " was taken by another booking run at the same moment: nothing booked here";
 }
 
 bool printedAsOriginal(const auftrlt& r) {
@@ -184,9 +191,16 @@ void runBook(Session& s) {
                     std::to_string(kMaxWaitingDeliveryDates));
   }
   std::cerr << "booking " << counted(before.records.size(), "record") << " in mode " << mode << " ..." << std::endl;
+  const uint64_t updatesBefore = q6host::recordWrites().updates;
   runOperation([&] { P_auftrlt_lieferterminauskapabuchen(frei); });
+  const uint64_t updates = q6host::recordWrites().updates - updatesBefore;
   closeBlock5();
-  DeliveryFile after = readDeliveryFile();
+  // Another run may have the file now: one that had it all along (this one
+  // then wrote nothing), or took it the moment this one let go.
+  auto afterFree = readDeliveryFileWaiting();
+  if (!afterFree && updates == 0) throw UserError(takenByAnotherRun());
+  if (!afterFree) readDeliveryFile();  // says that it is held
+  const DeliveryFile& after = *afterFree;
 
   // What stayed is, in order, a part of what was there.
   ordered rows = ordered::array();
@@ -212,6 +226,9 @@ void runBook(Session& s) {
     }
     rows.push_back(row);
   }
+  // A record is booked by writing its order; none written here means that
+  // another run, started at the same moment, had the file.
+  if (booked > 0 && updates == 0) throw UserError(takenByAnotherRun());
   if (s.opt.json) {
     ordered j;
     j["mode"] = mode;
@@ -258,7 +275,9 @@ void addDeliveryCommands(CLI::App& app, Session& s) {
       ->type_name("N");
   add->footer(
       "An order that already has a week gets the new week, one with week and date gets both,\n"
-      "whatever the flags say; the flags decide only for an order without either.\n\n"
+      "whatever the flags say; the flags decide only for an order without either.\n"
+      "While a booking run or another add holds the file, add waits for it up to " +
+      std::to_string(kAddWait.count()) + " seconds.\n\n"
       "The date must exist (no 31 February); a week that does not hold the date is added with a warning.\n"
       "At most 32767 records can wait: the booking run counts them in 16 bits.\n\n"
       "Example:\n  q6aft delivery-dates add 24000311 2024 0412 15 --flags 5");

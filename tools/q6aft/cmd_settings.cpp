@@ -46,7 +46,8 @@ std::string useUser(const std::string& user) {
 // module writes (the module's settings calls report no failure of the store).
 void requireSettingsStore() {
   try {
-    q6host::checkSettingsDatabase(q6host::activeInstallation()->settingsDatabase);
+    const auto& inst = *q6host::activeInstallation();
+    if (inst.server.empty()) q6host::checkSettingsDatabase(inst.settingsDatabase);  // a shop keeps them on its server
   } catch (const std::runtime_error& e) {
     throw UserError(e.what());
   }
@@ -312,7 +313,9 @@ void runSettings(Session& s, bool set, SettingsArgs a) {
              .read(B_String::fromUtf8(user).str(), t.kind, key.str(), table == "uebersicht" ? sel : 0)
              .has_value())
       throw UserError("the settings of user " + user + " were not stored in " +
-                      q6host::activeInstallation()->settingsDatabase.string());
+                      (q6host::activeInstallation()->server.empty()
+                           ? q6host::activeInstallation()->settingsDatabase.string()
+                           : std::string("the shop's settings on its server")));
     std::cout << "stored " << table << (keyed ? " " + a.key : "") << " for user " << user << "\n";
     return;
   }

@@ -38,6 +38,12 @@ class Store {
   virtual ~Store() = default;
   virtual Status key(size_t key, KeyQuery q, const std::string* weight, int64_t id, Row& row) = 0;
   virtual Status step(StepQuery q, int64_t id, Row& row) = 0;
+  // Up to `limit` rows of a walk at once, in walk order: After/Before from
+  // (weight, id), or Next/Previous from record `id`. `rows` is resized and
+  // its storage reused. The default reads one row.
+  virtual Status keyRun(size_t key, KeyQuery q, const std::string& weight, int64_t id, size_t limit,
+                        std::vector<Row>& rows);
+  virtual Status stepRun(StepQuery q, int64_t id, size_t limit, std::vector<Row>& rows);
   virtual Status insert(const uint8_t* data, size_t bytes, const std::vector<std::string>& weights,
                         int64_t& id) = 0;
   // status::conflict when the record went or changed since version `ver`.
@@ -119,6 +125,9 @@ class Backend {
   virtual Status newLocks(File& f, std::unique_ptr<LockSet>& out) = 0;
   // Does a file of this name exist (for lookups of the runtime)?
   virtual bool exists(const std::string& path) = 0;
+  // The most rows a walk reads ahead in one go; 0 where every read is
+  // cheap and a walk reads one row at a time.
+  virtual size_t readAhead() const { return 0; }
   // Readable words for the last failure to reach the storage, if any.
   virtual std::string lastError() const { return {}; }
 };

@@ -139,9 +139,12 @@ bool PgConn::reconnect() {
     return false;
   }
   connectStatus_ = status::ok;
-  // Quiet notices; a statement never waits for ever on the server.
+  // Quiet notices; a statement never waits for ever on the server. A walk's
+  // rows join each key entry to a record of its own: a cache of the lookups
+  // (memoize) only costs there, half the time of a batch.
   PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
-  PGresult* r = PQexec(c_, "SET synchronous_commit = on; SET statement_timeout = '60s'; SET client_min_messages = warning");
+  PGresult* r = PQexec(c_, "SET synchronous_commit = on; SET statement_timeout = '60s'; SET client_min_messages = warning; "
+                           "SET enable_memoize = off");
   bool good = PQresultStatus(r) == PGRES_COMMAND_OK;
   if (!good) fail(oneLine(PQresultErrorMessage(r)));
   PQclear(r);

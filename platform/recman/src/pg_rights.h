@@ -22,6 +22,9 @@ inline constexpr RequiredGrant kRequiredGrants[] = {
     {"recman_keys", false, "SELECT, INSERT, UPDATE, DELETE"},
     {"recman_ids", true, "USAGE"},
     {"recman_files_id_seq", true, "USAGE"},
+    {"recman_shared", false, "SELECT, INSERT, UPDATE, DELETE"},
+    {"recman_shared_holds", false, "SELECT, INSERT, UPDATE, DELETE"},
+    {"recman_shared_holds_id_seq", true, "USAGE"},
 };
 
 // 0 when the connection's role holds every required grant; otherwise 46

@@ -25,6 +25,14 @@ const char* const kSchema =
     "CREATE UNIQUE INDEX recman_keys_unique ON recman_keys(file, key, w) WHERE uniq;"
     "CREATE INDEX recman_keys_record ON recman_keys(file, id);";
 
+// Version 2: what a shop shares beside its files (named contents, and the
+// numbers that holds on names lock).
+const char* const kSchema2 =
+    "CREATE TABLE recman_shared(space text COLLATE \"C\" NOT NULL, name text COLLATE \"C\" NOT NULL,"
+    " data bytea NOT NULL, PRIMARY KEY (space, name));"
+    "CREATE TABLE recman_shared_holds(id serial PRIMARY KEY, space text COLLATE \"C\" NOT NULL,"
+    " name text COLLATE \"C\" NOT NULL, UNIQUE (space, name));";
+
 constexpr size_t kIdleConnections = 16;
 
 }  // namespace
@@ -63,49 +71,72 @@ Status PgServer::schema() {
                           "EXISTS (SELECT 1 FROM pg_class WHERE relname = 'recman_format' AND relkind = 'r'), "
                           "quote_ident(current_user)",
                           &r);
-  if (!st && r.text(0, 0) == "t" && r.text(0, 1) == "t") {
+  if (st) return st;
+  const std::string role = r.text(0, 2), ours = std::to_string(kServerFormatVersion);
+  if (r.text(0, 0) == "t" && r.text(0, 1) == "t") {
     // There, but not in any schema this role may use.
-    error_ = "permission denied: role " + r.text(0, 2) +
+    error_ = "permission denied: role " + role +
              " lacks USAGE on the schema of the record-manager tables (the shop's owner grants it: GRANT USAGE ON "
-             "SCHEMA public TO " + r.text(0, 2) + ")";
+             "SCHEMA public TO " + role + ")";
     return status::accessDenied;
   }
-  if (!st && r.text(0, 0) == "t") {
-    // No schema yet: laid down once, by whoever comes first.
-    std::string role = r.text(0, 2);
+  // The stored format version; 0 when there is no schema yet.
+  auto stored = [&](int& version) -> Status {
+    Status s = data_->exec("SELECT to_regclass('recman_format') IS NULL", &r);
+    if (s) return s;
+    if (r.text(0, 0) == "t") {
+      version = 0;
+      return status::ok;
+    }
+    s = data_->exec("SELECT format, version FROM recman_format", &r);
+    if (s) return s;
+    if (r.rows() != 1 || r.text(0, 0) != "recman") {
+      error_ = "the server's table recman_format does not hold one record-manager format row";
+      return status::ioError;
+    }
+    version = std::atoi(r.text(0, 1).c_str());
+    if (version <= 0) version = -1;  // a row, but no version this program knows
+    return status::ok;
+  };
+  int version = 0;
+  st = stored(version);
+  if (st) return st;
+  if (version == 0 || version == 1) {
+    // No schema yet, or the one before the shop's shared contents: laid down
+    // or brought up once, by whoever comes first.
     st = data_->exec("BEGIN");
     if (!st) st = data_->exec("SELECT pg_advisory_xact_lock(1919246957)");
-    if (!st) st = data_->exec("SELECT to_regclass('recman_format') IS NULL", &r);
-    if (!st && r.text(0, 0) == "t")
-      st = data_->exec(std::string(kSchema) + "INSERT INTO recman_format VALUES ('recman', " +
-                       std::to_string(kServerFormatVersion) + ")");
+    if (!st) st = stored(version);
+    if (!st && version == 0)
+      st = data_->exec(std::string(kSchema) + kSchema2 + "INSERT INTO recman_format VALUES ('recman', " + ours + ")");
+    else if (!st && version == 1)
+      st = data_->exec(std::string(kSchema2) + "UPDATE recman_format SET version = " + ours);
     if (!st) st = data_->exec("COMMIT");
     if (st) {
       std::string why = data_->error();
       data_->exec("ROLLBACK");
-      error_ = st == status::accessDenied
-                   ? "the server holds no record-manager files yet, and role " + role +
-                         " may not lay their schema down (" + why +
-                         "): the shop's owner does that first (q6aft init --server or rmutil migrate as the owner)"
-                   : why;
+      if (st == status::accessDenied)
+        error_ = version == 0 ? "the server holds no record-manager files yet, and role " + role +
+                                    " may not lay their schema down (" + why +
+                                    "): the shop's owner does that first (q6aft init --server or rmutil migrate as "
+                                    "the owner)"
+                              : "the shop's server holds record-manager files of format version 1, and role " + role +
+                                    " may not bring them up to version " + ours + " (" + why +
+                                    "): the shop's owner connects once first";
+      else if (!why.empty())
+        error_ = why;
       return st;
     }
+    st = stored(version);
+    if (st) return st;
   }
-  if (!st) st = data_->exec("SELECT format, version FROM recman_format", &r);
-  if (st) return st;
-  if (r.rows() != 1 || r.text(0, 0) != "recman") {
-    error_ = "the server's table recman_format does not hold one record-manager format row";
-    return status::ioError;
-  }
-  int version = std::atoi(r.text(0, 1).c_str());
   if (version != kServerFormatVersion) {
-    std::string ours = std::to_string(kServerFormatVersion), theirs = std::to_string(version);
+    std::string theirs = std::to_string(version < 0 ? 0 : version);
     error_ = version > kServerFormatVersion
                  ? "the shop's server holds record-manager files of format version " + theirs +
                        ", newer than this program's version " + ours + ": update the program on this workstation"
                  : "the shop's server holds record-manager files of format version " + theirs +
-                       ", older than this program's version " + ours +
-                       ": the shop's owner upgrades the schema first";
+                       ", older than this program's version " + ours + ": the shop's owner upgrades the schema first";
     return status::ioError;
   }
   return status::ok;
@@ -317,6 +348,9 @@ class PgBackend final : public Backend {
   size_t idleLockSets() const override { return 0; }
 
   bool keepClosed(File&) override { return true; }
+
+  // Every read is a round trip: walks read ahead, up to this many rows.
+  size_t readAhead() const override { return kReadAheadRows; }
 
   Status newLocks(File& f, std::unique_ptr<LockSet>& out) override {
     auto locks = server_->locks(static_cast<PgFile&>(f).records.fileId());

@@ -55,6 +55,52 @@ Status PgStore::fetch(const std::string& name, const std::string& sql, PgParams&
   return status::ok;
 }
 
+Status PgStore::fetchAll(const std::string& name, const std::string& sql, PgParams& p, std::vector<Row>& rows,
+                         bool withWeight) {
+  PgResult r;
+  if (Status st = server_.read(name, sql, p, r)) {
+    rows.clear();
+    return st;
+  }
+  rows.resize(size_t(r.rows()));  // the rows kept keep their storage
+  for (int i = 0; i < r.rows(); ++i) {
+    Row& row = rows[size_t(i)];
+    row.id = r.int8(i, 0);
+    row.ver = r.int8(i, 1);
+    row.data.assign(r.data(i, 2), r.data(i, 2) + r.length(i, 2));
+    if (withWeight) row.weight.assign(reinterpret_cast<const char*>(r.data(i, 3)), r.length(i, 3));
+    else row.weight.clear();
+  }
+  return status::ok;
+}
+
+// A walk's rows read ahead: the next `limit` entries of the key path, their
+// records joined, in key order. The limit is part of the statement (one per
+// batch size) so that each keeps a plan made for its size.
+Status PgStore::keyRun(size_t key, KeyQuery q, const std::string& weight, int64_t id, size_t limit,
+                       std::vector<Row>& rows) {
+  if (limit <= 1 || (q != KeyQuery::After && q != KeyQuery::Before)) return Store::keyRun(key, q, weight, id, limit, rows);
+  KeySql k = keySql(q);
+  std::string n = std::to_string(limit);
+  std::string sql = std::string(kKeyHead) + k.where + (k.up ? " ORDER BY k.w, k.id" : " ORDER BY k.w DESC, k.id DESC") +
+                    " LIMIT " + n + kTail + (k.up ? " ORDER BY k.w, k.id" : " ORDER BY k.w DESC, k.id DESC");
+  PgParams p;
+  p.int4(file_).int2(int16_t(key)).bytes(weight).int8(id);
+  return fetchAll(std::string(k.name) + n, sql, p, rows, true);
+}
+
+Status PgStore::stepRun(StepQuery q, int64_t id, size_t limit, std::vector<Row>& rows) {
+  if (limit <= 1 || (q != StepQuery::Next && q != StepQuery::Previous)) return Store::stepRun(q, id, limit, rows);
+  bool up = q == StepQuery::Next;
+  std::string n = std::to_string(limit);
+  PgParams p;
+  p.int4(file_).int8(id);
+  return fetchAll(std::string(up ? "sn" : "sp") + n,
+                  std::string("SELECT id, ver, data FROM recman_records WHERE file = $1 AND id ") +
+                      (up ? "> $2 ORDER BY id" : "< $2 ORDER BY id DESC") + " LIMIT " + n,
+                  p, rows, false);
+}
+
 Status PgStore::key(size_t key, KeyQuery q, const std::string* weight, int64_t id, Row& row) {
   KeySql k = keySql(q);
   PgParams p;

@@ -15,7 +15,12 @@
 
 namespace recman::detail {
 
-constexpr int kServerFormatVersion = 1;
+constexpr int kServerFormatVersion = 2;
+
+// Advisory locks (kSharedHoldClass, n) are the shared store's holds on names
+// (n from recman_shared_holds); the two-number locks of files and records
+// lead with a file id, which is never negative.
+constexpr int32_t kSharedHoldClass = -1;
 
 // Does another session hold advisory lock ($1, $2)? Taken and at once given
 // back; a lock this session holds already only counts up and down.
@@ -29,11 +34,17 @@ constexpr const char* kRecordHeldElsewhere =
 
 class PgServer;
 
+// The most rows one round trip of a walk reads ahead.
+constexpr size_t kReadAheadRows = 256;
+
 class PgStore final : public Store {
  public:
   PgStore(PgServer& server, int32_t fileId, const FileSpec& spec) : server_(server), file_(fileId), spec_(spec) {}
   Status key(size_t key, KeyQuery q, const std::string* weight, int64_t id, Row& row) override;
   Status step(StepQuery q, int64_t id, Row& row) override;
+  Status keyRun(size_t key, KeyQuery q, const std::string& weight, int64_t id, size_t limit,
+                std::vector<Row>& rows) override;
+  Status stepRun(StepQuery q, int64_t id, size_t limit, std::vector<Row>& rows) override;
   Status insert(const uint8_t* data, size_t bytes, const std::vector<std::string>& weights, int64_t& id) override;
   Status update(int64_t id, int64_t ver, const uint8_t* data, size_t bytes,
                 const std::vector<std::string>& weights) override;
@@ -46,6 +57,8 @@ class PgStore final : public Store {
 
  private:
   Status fetch(const std::string& name, const std::string& sql, PgParams& p, Row& row, bool withWeight);
+  Status fetchAll(const std::string& name, const std::string& sql, PgParams& p, std::vector<Row>& rows,
+                  bool withWeight);
   std::string uniqueMask() const;
   PgServer& server_;
   int32_t file_;
