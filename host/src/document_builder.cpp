@@ -300,8 +300,16 @@ DocumentRecord recordFromJson(const nlohmann::json& j) {
   const nlohmann::json& fields = j.contains("fields") ? j["fields"] : nlohmann::json::object();
   if (!fields.is_object()) throw std::invalid_argument("\"fields\" must map field names to values");
   for (const auto& [name, value] : fields.items()) {
-    if (value.is_string())
-      r.set(name, value.get<std::string>());
+    if (value.is_string()) {
+      // A stored text reaches terminals and line-oriented files: no control
+      // characters, beyond the NULs and blanks a never-written field ends in.
+      // Byte fields ("@offset:width") carry any image and are not checked.
+      std::string text = value.get<std::string>();
+      if (name.rfind('@', 0) != 0)
+        requirePlainText(utf8(rtrim(r.tag())) + ": " + printable(name),
+                         std::string_view(text).substr(0, text.find_last_not_of(std::string(" \0", 2)) + 1));
+      r.set(name, text);
+    }
     else if (value.is_number())
       r.set(name, value.get<double>());
     else

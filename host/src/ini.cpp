@@ -37,6 +37,12 @@ std::u16string trim(std::u16string_view s) {
   return std::u16string(s.substr(a, e - a));
 }
 
+std::u16string trimSpaces(std::u16string_view s) {
+  size_t a = s.find_first_not_of(u' ');
+  if (a == std::u16string_view::npos) return {};
+  return std::u16string(s.substr(a, s.find_last_not_of(u' ') - a + 1));
+}
+
 char16_t fold(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
@@ -121,7 +127,9 @@ unsigned int GetPrivateProfileIntW(const char16_t* section, const char16_t* key,
     return fallback;  // unreadable, as Windows takes a file it cannot open
   }
   std::u16string value;
-  // The names asked for are trimmed as the file's are.
-  if (!findValue(decode(bytes), trim(view(section)), trim(view(key)), value) || value.empty()) return fallback;
+  // The names asked for lose their spaces only: a tab, vertical tab, CR or
+  // LF stays part of the name, as on Windows.
+  if (!findValue(decode(bytes), trimSpaces(view(section)), trimSpaces(view(key)), value) || value.empty())
+    return fallback;
   return parseInt(value);
 }

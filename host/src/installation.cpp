@@ -184,6 +184,10 @@ Installation loadInstallation(const fs::path& dir) {
         if (static_cast<int>(text.size()) > f.width)
           broken(file, std::string("currency ") + f.name + " \"" + printable(B_String(text).utf8()) + "\" is longer than " +
                            std::to_string(f.width) + " characters");
+        // The texts reach documents, lists and terminals.
+        if (controlCharacterAt(B_String(text).utf8()) != std::string_view::npos)
+          broken(file, std::string("currency ") + f.name + " \"" + printable(B_String(text).utf8()) +
+                           "\" contains a control character");
         currency.*f.member = std::move(text);
       }
       if (B_String(currency.schluessel).trim().len() == 0) broken(file, "a currency has a blank \"schluessel\"");

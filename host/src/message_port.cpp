@@ -1,4 +1,5 @@
 #include <Q6Aft/frame/host.h>
+#include <Q6Host/input_checks.h>
 #include <Q6Host/message_port.h>
 
 #include "host_state.h"
@@ -10,7 +11,8 @@
 namespace q6host {
 namespace {
 
-std::string utf8(const std::u16string& s) { return B_String(s).utf8(); }
+// Messages go to a terminal: texts they carry from documents are escaped.
+std::string utf8(const std::u16string& s) { return q6host::printable(B_String(s).utf8()); }
 
 // The port of a process that installed none: say it, answer no.
 class StderrPort : public MessagePort {

@@ -67,6 +67,7 @@ std::unique_ptr<SettingsStore>& activeStore() {
 class SqliteSettings final : public SettingsStore::Backend {
  public:
   explicit SqliteSettings(const std::filesystem::path& database) {
+    checkSettingsDatabase(database);  // never our table in a file that is not ours
     if (sqlite3_open_v2(database.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
       std::string what = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);

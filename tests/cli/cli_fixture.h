@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace cli_fixture {
 
 namespace fs = std::filesystem;
@@ -101,6 +103,20 @@ class Installed : public Cli {
   }
   std::string home_;
 };
+
+// Runs the shell `script` in a mount namespace of its own in which `mount`
+// has been run on `folder` ($0 in both; $Q is q6aft), or returns exit code
+// 99 when this machine lets no such namespace be made.
+inline ToolResult inOwnMounts(const fs::path& folder, const std::string& mount, const std::string& script) {
+  std::vector<std::string> argv = {"/usr/bin/unshare"};
+  if (geteuid() != 0) argv.push_back("-r");
+  for (std::string a : {std::string("-m"), std::string("/bin/sh"), std::string("-c"),
+                        "{ " + mount + "; } 2>/dev/null || exit 99; Q=\"$1\"; " + script})
+    argv.push_back(a);
+  argv.push_back(folder.string());
+  argv.push_back(toolPath());
+  return runTool(argv, folder.parent_path().string(), {"Q6AFT_HOME="});
+}
 
 inline size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;

@@ -73,10 +73,19 @@ TEST_F(Installed, DocumentNumbersWithBlanksOrControlCharactersAreRefusedAndEchoe
   EXPECT_NE(kind.err.find("'0\\x1b[2J'"), std::string::npos) << kind.err;
 }
 
-TEST_F(Installed, ATextLongerThanItsFieldIsCutWithAWarning) {
+// A text longer than its field is refused, naming the field and both
+// lengths; --truncate cuts it with a warning.
+TEST_F(Installed, ATextLongerThanItsFieldIsRefusedOrCutWithAWarning) {
   write("long.json", description("7", R"J([{"type": "adresse1", "fields": {"zeile(3)": ")J" + std::string(5000000, 'M') +
                                            R"J("}}])J"));
-  auto r = run({"doc", "import", (dir_ / "long.json").string()});
+  auto before = snapshot();
+  auto refused = run({"doc", "import", (dir_ / "long.json").string()});
+  EXPECT_EQ(refused.exitCode, 1) << refused.err;
+  EXPECT_EQ(lines(refused.err), 1u) << refused.err;
+  EXPECT_NE(refused.err.find("ADRESSE1: zeile(3) has 5000000 characters, its field holds 50"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(snapshot(), before);
+  auto r = run({"doc", "import", "--truncate", (dir_ / "long.json").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("warning: " + (dir_ / "long.json").string() + ": ADRESSE1: zeile(3) cut to 50 of 5000000 characters"),
             std::string::npos)

@@ -102,20 +102,6 @@ TEST_F(Installed, CaptureAllCountsWhatTheCaptureWrote) {
   EXPECT_EQ(j["updated"], 1);
 }
 
-// Runs the shell `script` in a mount namespace of its own in which `mount`
-// has been run on `folder` ($0 in both; $Q is q6aft), or returns exit code
-// 99 when this machine lets no such namespace be made.
-ToolResult inOwnMounts(const fs::path& folder, const std::string& mount, const std::string& script) {
-  std::vector<std::string> argv = {"/usr/bin/unshare"};
-  if (geteuid() != 0) argv.push_back("-r");
-  for (std::string a : {std::string("-m"), std::string("/bin/sh"), std::string("-c"),
-                        "{ " + mount + "; } 2>/dev/null || exit 99; Q=\"$1\"; " + script})
-    argv.push_back(a);
-  argv.push_back(folder.string());
-  argv.push_back(toolPath());
-  return runTool(argv, folder.parent_path().string(), {"Q6AFT_HOME="});
-}
-
 // q6aft on `folder` mounted read-only.
 ToolResult readOnlyRun(const fs::path& folder, const std::vector<std::string>& args) {
   std::string script = "exec \"$Q\" --home \"$0\"";

@@ -57,7 +57,7 @@ TEST_F(DeliveryCli, BookSaysWhatWasBookedAndWhyTheRestWaits) {
   ToolResult r = q6(home_, {"book"});
   holder.release();
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("3 record(s), 1 booked, 0 dropped, 2 kept"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3 records, 1 booked, 0 dropped, 2 kept"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("kept     NOPE      week 202424  Der Beleg NOPE.AUF ist nicht vorhanden (Status 12)."),
             std::string::npos)
       << r.out;

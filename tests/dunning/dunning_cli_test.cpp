@@ -75,7 +75,7 @@ TEST_F(DunningCli, ARunWritesMarksAndTextsAndCountsMissingInvoices) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.out.find("dunned 2 of 3 invoices: 1 missing, 0 locked, 0 failed"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("missing (no entry in the order management): R2400099"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("1 invoices were not dunned"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 invoice was not dunned"), std::string::npos) << r.err;
 
   auto e = invoices();
   ASSERT_EQ(e.size(), 2u);  // no entry made for the missing one

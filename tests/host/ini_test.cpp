@@ -79,8 +79,9 @@ TEST_F(Ini, SectionsKeysAndComments) {
   EXPECT_EQ(read(u"Other", u"Missing"), 77u);
 }
 
-// Windows' rules: U+0001 to U+0020 are white space around names and values,
-// the names asked for are trimmed too, and a line ends at CR, LF or CR LF.
+// Windows' rules: U+0001 to U+0020 are white space around the file's names
+// and values, the names asked for lose their spaces only (a tab, vertical
+// tab, CR or LF stays part of them), and a line ends at CR, LF or CR LF.
 TEST_F(Ini, WhiteSpaceAndLineEndsAsOnWindows) {
   struct Case {
     const char* file;
@@ -89,7 +90,13 @@ TEST_F(Ini, WhiteSpaceAndLineEndsAsOnWindows) {
     unsigned expected;
   } cases[] = {
       {"\x01[\x1FS\x0B]\x02\nk\x7F=1\n\x10k\x0C=\x03 5\x1F\n", u"S", u"k", 5},  // DEL is no white space
-      {"[S]\nk=\t\v7\n", u" S\t", u"\x01k\x20", 7},
+      {"[S]\nk=\t\v7\n", u" S  ", u"  k ", 7},
+      {"[S]\n\tk\v=6\n", u"S", u"k", 6},      // the file's names lose tab and vertical tab
+      {"[S]\nKey=1\n", u"S", u"Key\t", 77},   // a tab asked for stays in the name
+      {"[S]\nKey=1\n", u"S", u"\vKey", 77},
+      {"[S]\nKey=1\n", u"S\r", u"Key", 77},
+      {"[S]\nKey=1\n", u"S", u"Key\n", 77},
+      {"[S]\nKey=1\n", u"\tS", u"Key", 77},
       {"[S]\rk=8\r", u"S", u"k", 8},             // CR alone ends a line
       {"[S]\r\n\r\nk=9\r\n", u"S", u"k", 9},
       {"[S]\n\rk=10\n\r", u"S", u"k", 10},     // LF CR: two line ends

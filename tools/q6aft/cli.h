@@ -57,6 +57,11 @@ std::string checkKind(const std::string& kind);
 // Document numbers: 1 to 8 characters, no blank-only, no separators.
 std::string checkDocNr(const std::string& docnr);
 
+// Refuses (exit 2) a text that holds a control character, naming `what`.
+const std::string& plainText(const std::string& what, const std::string& text);
+// A whole number in [low, high] from a command line, else a UserError (exit 2).
+long wholeNumber(const std::string& what, const std::string& text, long low, long high);
+
 // A read-only installation or medium: requireWritable throws a UserError that
 // says so, for `what` the command would write into `folder`. storageNote is
 // ": the installation is read-only (..)" when `folder` cannot be written,
@@ -67,13 +72,23 @@ void requireWritable(const fs::path& folder, const std::string& what);
 bool onServer();
 std::string storageNote(const fs::path& folder);
 
+// "1 invoice", "3 invoices": a count with its noun in the right number
+// (`many` when the plural is not `one` + "s").
+std::string counted(size_t n, const std::string& one, const std::string& many = "");
+// A stored text for a text row on a terminal: control characters escaped
+// (\x1b); JSON output carries the text as it is.
+std::string shownText(const std::string& utf8);
+
 // Prints JSON (two-space indent) to stdout.
 void printJson(const nlohmann::json& j);
+// The same, keeping the order the fields were put in.
+void printOrderedJson(const nlohmann::ordered_json& j);
 // Pads or cuts a UTF-8 text to a display width in characters.
 std::string padRight(const std::string& s, size_t width);
 size_t displayWidth(const std::string& s);
 
-// Reads a JSON file; a missing or malformed file is one UserError line.
+// Reads a JSON file ("-": standard input); a missing or malformed file is
+// one UserError line.
 nlohmann::json readJsonFile(const fs::path& file);
 
 // Runs one operation of the module; an escaping runtime error becomes a

@@ -9,6 +9,7 @@
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
 #include <Q6Host/document_builder.h>
+#include <Q6Host/repeat_guards.h>
 
 #include <iostream>
 
@@ -46,6 +47,32 @@ nlohmann::ordered_json readEntry(const std::string& docnr, const std::string& ki
   return j;
 }
 
+// What the guards look at in an entry.
+std::optional<q6host::EntryState> entryState(const std::string& docnr, const std::string& kind) {
+  nlohmann::ordered_json e = readEntry(docnr, kind);
+  if (e.is_null()) return std::nullopt;
+  return q6host::EntryState{docnr, e.value("belegstatus", ""), e.value("vorgaengerbelegnr", ""),
+                            e.value("adrkenn1", ""), e.value("teilrechnung", "") == "J"};
+}
+
+// The entries of `kind` other than `except` made from `source`.
+std::vector<std::string> madeFrom(const std::string& source, const std::string& kind, const std::string& except) {
+  std::vector<std::string> out;
+  int at = predecessorOffset(kind);
+  if (!at || !omFileExists(kind)) return out;
+  OmFile file(kind);
+  file.walk(0, [&](const std::vector<uint8_t>& image) {
+    std::string nr = decodeEntry(image, kind).value("belegnr", "");
+    if (nr != except && charsAt(image, at, 8) == source) out.push_back(nr);
+  });
+  return out;
+}
+
+// A refusal of the guards, unless --force.
+void refuseUnlessForced(const std::string& found, bool force) {
+  if (!found.empty() && !force) throw UserError(found + ": nothing changed (--force does it anyway)");
+}
+
 void printEntry(const char* role, const std::string& docnr, const std::string& kind,
                 const nlohmann::ordered_json& e) {
   std::cout << "  " << padRight(role, 8) << padRight(docnr, 10) << kind << "  ";
@@ -53,9 +80,9 @@ void printEntry(const char* role, const std::string& docnr, const std::string& k
     std::cout << "no entry\n";
     return;
   }
-  std::string line = "status " + padRight(e.value("belegstatus", ""), 4);
+  std::string line = "status " + padRight(shownText(e.value("belegstatus", "")), 4);
   if (e.contains("vorgaengerbelegnr") && !e["vorgaengerbelegnr"].get<std::string>().empty())
-    line += "  from " + padRight(e["vorgaengerbelegnr"].get<std::string>(), 8);
+    line += "  from " + padRight(shownText(e["vorgaengerbelegnr"].get<std::string>()), 8);
   auto shown = [&](const char* label, const char* name) {
     std::string v = e.value(name, std::string());
     if (!v.empty()) line += std::string("  ") + label + " " + v;
@@ -63,7 +90,7 @@ void printEntry(const char* role, const std::string& docnr, const std::string& k
   shown("invoice counter", "rechnungzaehler");
   shown("partial invoices", "teilrechnungzaehler");
   if (kind == "05" && e.value("teilrechnung", "") == "J") line += "  partial invoice";
-  line += "  " + e.value("adrzeile3", "");
+  line += "  " + shownText(e.value("adrzeile3", ""));
   while (!line.empty() && line.back() == ' ') line.pop_back();
   std::cout << line << "\n";
 }
@@ -119,7 +146,7 @@ class Mode {
 
 struct AdoptArgs {
   std::string target, source, targetKind, sourceKind, status = "1", mode;
-  bool mark = false;
+  bool mark = false, force = false;
 };
 
 void runAdopt(Session& s, AdoptArgs a) {
@@ -127,10 +154,16 @@ void runAdopt(Session& s, AdoptArgs a) {
   a.source = checkDocNr(a.source);
   a.targetKind = checkKind(a.targetKind);
   a.sourceKind = checkKind(a.sourceKind);
-  if (displayWidth(a.status) > 3) throw UserError("a status code has at most 3 characters: '" + a.status + "'", 2);
+  if (displayWidth(a.status) > 3)
+    throw UserError("a status code has at most 3 characters: '" + shownText(a.status) + "'", 2);
+  plainText("the status code", a.status);
   if (!a.mode.empty() && a.mode != "1" && a.mode != "2" && a.mode != "3")
     throw UserError("unknown mode '" + a.mode + "': use 1, 2 or 3", 2);
   s.open();
+  refuseUnlessForced(q6host::adoptionRefusal(a.source, a.sourceKind, a.target, a.targetKind,
+                                             entryState(a.target, a.targetKind),
+                                             madeFrom(a.source, a.targetKind, a.target)),
+                     a.force);
   ensureEntry(s, a.source, a.sourceKind);
   ensureDocument(s, a.target, a.targetKind, a.source, a.sourceKind);
 
@@ -173,15 +206,27 @@ std::string orderMark(const std::string& order) {
   return f.size() >= 7 ? B_String(f.substr(6, 1)).utf8() : "";
 }
 
+// The customer of a document without an entry, from its first address.
+std::optional<std::string> documentCustomer(const std::string& docnr, const std::string& kind) {
+  if (!documentExists(docnr, kind)) return std::nullopt;
+  auto r = q6host::DocumentFile::open(documentPath(docnr, kind)).get("ADRESSE1");
+  return r ? B_String(r->text("kenn(1)")).rTrim().utf8() : std::string();
+}
+
 void runPartialInvoice(Session& s, const std::string& action, const std::string& orderIn,
-                       const std::string& invoiceIn) {
+                       const std::string& invoiceIn, bool force) {
   std::string order = checkDocNr(orderIn), invoice = checkDocNr(invoiceIn);
   if (action != "add" && action != "remove") throw UserError("use 'partial-invoice add' or 'partial-invoice remove'", 2);
   s.open();
   B_String o = B_String::fromUtf8(order), r = B_String::fromUtf8(invoice);
   size_t declines = s.declines();
+  auto invoiceState = entryState(invoice, "05");
+  if (action == "remove") refuseUnlessForced(q6host::partialInvoiceRemoveRefusal(order, invoice, invoiceState), force);
   if (action == "add") {
     ensureEntry(s, order, "02");
+    refuseUnlessForced(q6host::partialInvoiceAddRefusal(*entryState(order, "02"), invoice, invoiceState,
+                                                        invoiceState ? std::nullopt : documentCustomer(invoice, "05")),
+                       force);
     ensureDocument(s, invoice, "05", order, "02");
     OpenDocument doc(invoice, "05");
     runOperation([&] { P_auftteilrechnungerfassen(o, r); });
@@ -220,25 +265,32 @@ void addAdoptCommands(CLI::App& app, Session& s) {
   c->add_option("--status", a.status, "Status code of the new entry (at most 3 characters)")->type_name("CODE");
   c->add_option("--mode", a.mode, "Capture mode of the call (position block 17): 1, 2 or 3")->type_name("M");
   c->add_flag("--json", s.opt.json, "Both entries as JSON");
+  c->add_flag("--force", a.force, "Adopt even when the target was already made from a document");
   c->footer(
       "The source is captured first when it has no entry; a target document that does not exist\n"
-      "is made from the source document. Both entries are shown afterwards.\n\n"
+      "is made from the source document. Both entries are shown afterwards.\n"
+      "Refused (unless --force): a target already made from this or another document, and a\n"
+      "quotation already adopted into another order.\n\n"
       "Example:\n  q6aft adopt 24000316 A2400017 02 01 --mark\n"
       "  q6aft adopt R2400053 24000316 05 02 --mark --mode 2");
   c->callback([&s] { runAdopt(s, a); });
 
   static std::string action, order, invoice;
+  static bool force = false;
   auto* p = app.add_subcommand("partial-invoice", "Book a partial invoice against an order, or take it back");
   p->add_option("ACTION", action, "add or remove")->required()->check(CLI::IsMember({"add", "remove"}));
   p->add_option("ORDER", order, "Order number")->required();
   p->add_option("INVOICE", invoice, "Invoice number")->required();
   p->add_flag("--json", s.opt.json, "The order's and the invoice's entries as JSON");
+  p->add_flag("--force", force, "Book or take back even when the invoice does not fit the order");
   p->footer(
       "add: counts the invoice in the order's entry (status 61), marks the order's document and\n"
       "enters the invoice from its document (made from the order's when missing).\n"
-      "remove: counts the order down (status 3 at 0) and removes the invoice's entry.\n\n"
+      "remove: counts the order down (status 3 at 0) and removes the invoice's entry.\n"
+      "Refused (unless --force): adding an invoice already booked or of another customer, taking back\n"
+      "an invoice that is not a partial invoice of this order.\n\n"
       "Example:\n  q6aft partial-invoice add 24000311 R2400054\n  q6aft partial-invoice remove 24000311 R2400054");
-  p->callback([&s] { runPartialInvoice(s, action, order, invoice); });
+  p->callback([&s] { runPartialInvoice(s, action, order, invoice, force); });
 }
 
 }  // namespace q6cli

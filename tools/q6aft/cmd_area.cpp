@@ -66,7 +66,7 @@ B_Array<berechnungbildgrenzen, B_ArrayChecked> readOutline(const nlohmann::json&
 void runArea(Session& s, const std::string& file, const std::string& svg) {
   nlohmann::json j = readJsonFile(file);
   auto elements = readOutline(j, file);
-  std::string name = j.value("name", fs::path(file).stem().string());
+  std::string name = j.value("name", file == "-" ? std::string("outline") : fs::path(file).stem().string());
   short n = static_cast<short>(elements.uBound());
   std::vector<berechnungbildgrenzen> given(1);
   for (long i = 1; i <= n; ++i) given.push_back(elements.gA(1, i));
@@ -99,7 +99,7 @@ void runArea(Session& s, const std::string& file, const std::string& svg) {
   }
   char value[64];
   std::snprintf(value, sizeof value, "%.2f", static_cast<double>(area));
-  std::cout << name << ": area " << value << " (" << pic.triangles.size() << " triangles, " << added
+  std::cout << shownText(name) << ": area " << value << " (" << pic.triangles.size() << " triangles, " << added
             << " segments added, " << taken << " taken away)\n";
   if (!svg.empty()) std::cout << "picture written to " << svg << "\n";
 }
@@ -109,7 +109,8 @@ void runArea(Session& s, const std::string& file, const std::string& svg) {
 void addAreaCommand(CLI::App& app, Session& s) {
   static std::string file, svg;
   auto* c = app.add_subcommand("area", "Area of a shaped element with straight edges and circular arcs");
-  c->add_option("OUTLINE", file, "Outline as JSON: {\"elements\": [{\"art\": \"l\", \"x1\": ..}, ..]}")->required();
+  c->add_option("OUTLINE", file, "Outline as JSON: {\"elements\": [{\"art\": \"l\", \"x1\": ..}, ..]}; - for standard input")
+      ->required();
   c->add_option("--svg", svg, "Write a picture: outline, triangles cut, circular segments")->type_name("OUT.svg");
   c->add_flag("--json", s.opt.json, "Output as JSON");
   c->footer(
@@ -118,7 +119,8 @@ void addAreaCommand(CLI::App& app, Session& s) {
       "so give each side of the outline its own code (the pieces of one side may share one).\n"
       "The inside lies on the side of smaller y for an edge running towards larger x: with y\n"
       "growing upwards the outline runs clockwise. A warning says when the outline looks otherwise.\n\n"
-      "Example:\n  q6aft area tools/q6aft/demo/rundbogen.json --svg rundbogen.svg");
+      "OUTLINE - reads the outline from standard input. A demo installation holds two in samples/.\n\n"
+      "Example:\n  q6aft area samples/rundbogen.json --svg rundbogen.svg\n  q6aft area - --json < samples/korbbogen.json");
   c->callback([&s] { runArea(s, file, svg); });
 }
 

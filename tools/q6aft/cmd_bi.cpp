@@ -94,6 +94,7 @@ void addBiCommands(CLI::App& app, Session& s) {
   auto* sh = bi->add_subcommand("show", "Print the BI record's counters and check marks");
   addDoc(sh);
   sh->add_flag("--json", s.opt.json, "Output as JSON");
+  sh->footer("Example:\n  q6aft bi show 24000311 --json");
   sh->callback([&s] {
     Target t = target(s, docnr, kind);
     show(s, t.docnr, t.kind);
@@ -158,7 +159,7 @@ void addBiCommands(CLI::App& app, Session& s) {
   old->add_option("--variant", variant, "Variant (REC: 0 compares position 549, others 425)");
   old->footer(
       "Reads the positions (keys \"PD...\") of the older document as the host holds it on position block 20.\n\n"
-      "Example:\n  q6aft bi old 23000412 --for LIE");
+      "Example:\n  q6aft bi old 24000311 --for LIE");
   old->callback([&s] {
     Target t = target(s, docnr, kind);
     short ergebnis = 0;

@@ -63,8 +63,11 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
       throw UserError(lockedText(kind, docnr) + ": not captured");
     if (o == Outcome::Failed)
       throw UserError("document " + docnr + " was not captured into " + kind + storageNote(omFolder()));
-    std::cout << "captured " << docnr << " into " << kind << (o == Outcome::New ? " (new entry)" : " (entry updated)")
-              << "\n";
+    if (s.opt.json)
+      printJson({{"belegnr", docnr}, {"kind", kind}, {"entry", o == Outcome::New ? "new" : "updated"}});
+    else
+      std::cout << "captured " << docnr << " into " << kind << (o == Outcome::New ? " (new entry)" : " (entry updated)")
+                << "\n";
     return;
   }
   s.open();
@@ -96,10 +99,12 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     printJson({{"kind", kind}, {"documents", docs.size()}, {"new", created}, {"updated", updated},
                {"failed", failures}});
   } else {
-    std::cout << "captured " << (created + updated) << " of " << docs.size() << " documents into " << kind << ": "
+    std::cout << "captured " << (created + updated) << " of " << counted(docs.size(), "document") << " into " << kind << ": "
               << created << " new, " << updated << " updated, " << failed << " failed\n";
   }
-  if (failed) throw UserError(std::to_string(failed) + " documents were not captured" + storageNote(omFolder()));
+  if (failed)
+    throw UserError(counted(failed, "document") + (failed == 1 ? " was" : " were") + " not captured" +
+                    storageNote(omFolder()));
 }
 
 void runDelete(Session& s, const std::string& docnrIn, const std::string& kindIn) {
@@ -117,7 +122,8 @@ void runDelete(Session& s, const std::string& docnrIn, const std::string& kindIn
     throw UserError(lockedText(kind, docnr) + ": entry not deleted");
   if (status != 0 || hasEntry(docnr, kind))
     throw UserError("entry " + docnr + " was not deleted (record-manager status " + std::to_string(status) + ")");
-  std::cout << "deleted " << docnr << " from " << kind << "\n";
+  if (s.opt.json) printJson({{"belegnr", docnr}, {"kind", kind}, {"deleted", true}});
+  else std::cout << "deleted " << docnr << " from " << kind << "\n";
 }
 
 }  // namespace
@@ -129,7 +135,7 @@ void addCaptureCommands(CLI::App& app, Session& s) {
   c->add_option("DOCNR", docnr, "Document number (at most 8 characters)");
   c->add_option("KIND", kind, "Document kind 01 to 06 (02 orders, 05 invoices)");
   c->add_flag("--all", all, "Capture every document of the installation that belongs to KIND");
-  c->add_flag("--json", s.opt.json, "Summary of --all as JSON");
+  c->add_flag("--json", s.opt.json, "The outcome (with --all the summary) as JSON");
   c->footer(
       "Capturing again refreshes the entry; it never adds a second one.\n\n"
       "Example:\n  q6aft capture 24000311 02\n  q6aft capture --all 02");
@@ -143,7 +149,12 @@ void addCaptureCommands(CLI::App& app, Session& s) {
   auto* d = app.add_subcommand("delete", "Remove a document's entry from the order management");
   d->add_option("DOCNR", ddocnr, "Document number")->required();
   d->add_option("KIND", dkind, "Document kind 01 to 06")->required();
-  d->footer("The document file itself stays.\n\nExample:\n  q6aft delete 24000311 02");
+  d->add_flag("--json", s.opt.json, "The outcome as JSON");
+  d->footer(
+      "The document file itself stays. Capturing it again makes a new entry from the document: what\n"
+      "adoption, partial invoices or dunning wrote into the entry alone (status 61, counters, marks)\n"
+      "is not in the document and starts again (status 1).\n\n"
+      "Example:\n  q6aft capture 24000311 02 && q6aft delete 24000311 02");
   d->callback([&s] { runDelete(s, ddocnr, dkind); });
 }
 

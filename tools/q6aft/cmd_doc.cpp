@@ -3,6 +3,7 @@
 #include "documents.h"
 
 #include <Q6Host/document_builder.h>
+#include <Q6Host/installation.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +51,18 @@ void removeAbandonedScratch() {
   }
 }
 
-Checked checkDocument(const fs::path& file) {
+// "ADRESSE1: zeile(3) cut to 50 of 64 characters" as a refusal.
+std::string tooLong(const std::string& warning) {
+  size_t cut = warning.rfind(" cut to "), of = warning.rfind(" of ");
+  if (cut == std::string::npos || of == std::string::npos || of < cut) return warning;
+  std::string width = warning.substr(cut + 8, of - cut - 8), length = warning.substr(of + 4);
+  length = length.substr(0, length.find(' '));
+  return warning.substr(0, cut) + " has " + length + " characters, its field holds " + width;
+}
+
+// Checks a description by building it; texts longer than their fields are
+// refused unless `truncate` lets them be cut.
+Checked checkDocument(const fs::path& file, bool truncate) {
   nlohmann::json j = readJsonFile(file);
   Checked c{describedDocument(j, file.string()), j.dump()};
   std::string tmpl = (fs::temp_directory_path() / (std::string(kScratch) + std::to_string(getpid()) + "-XXXXXX")).string();
@@ -64,6 +76,9 @@ Checked checkDocument(const fs::path& file) {
     throw UserError(file.string() + ": " + e.what());
   }
   fs::remove_all(scratch);
+  if (!truncate && !warnings.empty())
+    throw UserError(file.string() + ": " + tooLong(warnings.front()) +
+                    ": nothing imported (--truncate cuts such texts to their fields)");
   for (const auto& w : warnings) std::cerr << "q6aft: warning: " << file.string() << ": " << w << "\n";
   return c;
 }
@@ -73,7 +88,9 @@ void writeDocument(const Checked& c) {
   try {
     q6host::buildDocument(target, c.text);
   } catch (const std::exception& e) {
-    throw UserError(e.what());  // the builder names the file and the reason
+    // The builder names the file and the reason; a full disk is named too.
+    const std::string what = e.what();
+    throw UserError(what.find("is full") != std::string::npos ? what : what + storageNote(documentFolder()));
   }
 }
 
@@ -93,30 +110,40 @@ int importDemoDocuments(Session&) {
   std::sort(files.begin(), files.end());
   removeAbandonedScratch();
   q6host::removeAbandonedDocuments(documentFolder());
-  for (const auto& f : files) writeDocument(checkDocument(f));
+  for (const auto& f : files) writeDocument(checkDocument(f, false));
+  // The outlines and the extra document the examples of the help use.
+  const fs::path samples = q6host::activeInstallation()->home / "samples";
+  fs::create_directories(samples);
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file() && e.path().extension() == ".json")
+      fs::copy_file(e.path(), samples / e.path().filename(), fs::copy_options::overwrite_existing);
   return static_cast<int>(files.size());
 }
 
 namespace {
 
-void runImport(Session& s, const std::vector<std::string>& files) {
+void runImport(Session& s, const std::vector<std::string>& files, bool truncate) {
   removeAbandonedScratch();
   std::vector<Checked> docs;
-  for (const auto& f : files) docs.push_back(checkDocument(f));  // all checked before one is written
+  for (const auto& f : files) docs.push_back(checkDocument(f, truncate));  // all checked before one is written
   s.open();
   q6host::removeAbandonedDocuments(documentFolder());
+  ordered imported = ordered::array();
   for (const auto& c : docs) {
     writeDocument(c);
-    std::cout << "imported " << kindTitle(c.doc.kind) << " " << c.doc.docnr << " into "
-              << documentPath(c.doc.docnr, c.doc.kind).string() << "\n";
+    fs::path path = documentPath(c.doc.docnr, c.doc.kind);
+    imported.push_back({{"belegnr", c.doc.docnr}, {"kind", c.doc.kind}, {"file", path.string()}});
+    if (!s.opt.json) std::cout << "imported " << kindTitle(c.doc.kind) << " " << c.doc.docnr << " into " << path.string() << "\n";
   }
+  if (s.opt.json) printOrderedJson({{"imported", imported}});
 }
 
 q6host::DocumentFile openDocument(const std::string& docnr, const std::string& kind) {
   try {
     return q6host::DocumentFile::open(documentPath(docnr, kind));
   } catch (const std::exception& e) {
-    throw UserError(e.what() + storageNote(documentFolder()));
+    const std::string what = e.what();
+    throw UserError(what.find("is full") != std::string::npos ? what : what + storageNote(documentFolder()));
   }
 }
 
@@ -134,7 +161,7 @@ void runExport(Session& s, const std::string& docnrIn, const std::string& kindIn
   std::string docnr = checkDocNr(docnrIn), kind = kindIn.empty() ? "" : checkKind(kindIn);
   s.open();
   kind = documentKind(docnr, kind);
-  std::cout << exported(docnr, kind).dump(2) << "\n";
+  printOrderedJson(exported(docnr, kind));
 }
 
 // Texts as they are, numbers without a needless ".0"; zero and blank give "".
@@ -154,20 +181,21 @@ void runShow(Session& s, const std::string& docnrIn, const std::string& kindIn) 
   kind = documentKind(docnr, kind);
   ordered j = exported(docnr, kind);
   if (s.opt.json) {
-    std::cout << j.dump(2) << "\n";
+    printOrderedJson(j);
     return;
   }
   std::cout << kindTitle(kind) << " " << docnr << " (" << documentPath(docnr, kind).string() << ")\n";
   for (const auto& r : j["records"]) {
     std::string tag = r.value("tag", std::string());
     std::string type = r.value("type", std::string());
-    std::cout << "\n" << padRight("\"" + tag + "\"", 14) << (type.empty() ? "" : "  " + type) << "\n";
+    std::cout << "\n" << padRight("\"" + shownText(tag) + "\"", 14) << (type.empty() ? "" : "  " + type) << "\n";
     size_t w = 0;
     for (const auto& [name, value] : r["fields"].items()) w = std::max(w, displayWidth(name));
     for (const auto& [name, value] : r["fields"].items()) {
       std::string text = fieldText(value);
       if (text.find_first_not_of(std::string(" \0", 2)) == std::string::npos) continue;  // blank or never set
-      std::cout << "  " << padRight(name, w) << "  " << text << "\n";
+      text.erase(text.find_last_not_of(std::string(" \0", 2)) + 1);  // the NULs of a field never written to the end
+      std::cout << "  " << padRight(name, w) << "  " << shownText(text) << "\n";
     }
   }
 }
@@ -179,17 +207,21 @@ void addDocCommands(CLI::App& app, Session& s) {
   static std::string edocnr, ekind, sdocnr, skind;
   auto* doc = app.add_subcommand("doc", "Document files: import, export, show");
   doc->require_subcommand(1);
-  doc->footer("Example:\n  q6aft doc import order.json && q6aft doc show 24000311");
+  doc->footer("Example:\n  q6aft doc export 24000311 > order.json && q6aft doc import order.json");
 
+  static bool truncate = false;
   auto* imp = doc->add_subcommand("import", "Write documents from JSON descriptions (replacing them)");
-  imp->add_option("FILE", files, "Document descriptions (.json)")->required();
+  imp->add_option("FILE", files, "Document descriptions (.json); - reads one from standard input")->required();
+  imp->add_flag("--truncate", truncate, "Cut texts longer than their fields (with a warning) instead of refusing");
+  imp->add_flag("--json", s.opt.json, "The documents imported, as JSON");
   imp->footer(
       "A description names the document and its records:\n"
       "  {\"belegnr\": \"24000311\", \"kind\": \"02\",\n"
       "   \"records\": [{\"type\": \"adresse1\", \"fields\": {\"zeile(3)\": \"Müller Holzbau GmbH\"}}]}\n"
-      "A value that does not fit its field is refused; a text longer than its field is cut, with a warning.\n\n"
-      "Example:\n  q6aft doc import tools/q6aft/demo/documents/24000311.json");
-  imp->callback([&s] { runImport(s, files); });
+      "A value that does not fit its field, a text longer than its field (unless --truncate) and a\n"
+      "control character in a text are refused; nothing is written then.\n\n"
+      "Example:\n  q6aft doc export 24000312 | q6aft doc import -");
+  imp->callback([&s] { runImport(s, files, truncate); });
 
   auto* exp = doc->add_subcommand("export", "Print a document as JSON (the form import reads)");
   exp->add_option("DOCNR", edocnr, "Document number")->required();

@@ -130,7 +130,7 @@ void runDunning(Session& s, const std::string& file) {
     printJson({{"invoices", lines.size()}, {"dunned", dunned}, {"missing", missing}, {"locked", locked},
                {"failed", failed}});
   } else {
-    std::cout << "dunned " << dunned << " of " << lines.size() << " invoices: " << missing.size() << " missing, "
+    std::cout << "dunned " << dunned << " of " << counted(lines.size(), "invoice") << ": " << missing.size() << " missing, "
               << locked.size() << " locked, " << failed.size() << " failed\n";
     auto list = [](const char* title, const std::vector<std::string>& nrs) {
       if (nrs.empty()) return;
@@ -145,7 +145,8 @@ void runDunning(Session& s, const std::string& file) {
                 << ", record-manager status " << f["status"].get<int>() << ")\n";
   }
   size_t notDunned = lines.size() - dunned;
-  if (notDunned) throw UserError(std::to_string(notDunned) + " invoices were not dunned");
+  if (notDunned)
+    throw UserError(counted(notDunned, "invoice") + (notDunned == 1 ? " was" : " were") + " not dunned");
 }
 
 B_String textFileName() { return Q_Global::GetActive()->GetBereichS().gA(1, 2) + B_String(u"AUFVWTXT.DTA "); }
@@ -161,7 +162,8 @@ void runTextCreate(Session& s, bool force) {
   if (status != 0)
     throw UserError("the order text file " + path + " was not created: record-manager status " +
                     std::to_string(status));
-  std::cout << "created the order text file " << path << "\n";
+  if (s.opt.json) printJson({{"file", path}, {"created", true}});
+  else std::cout << "created the order text file " << path << "\n";
 }
 
 // Opens the file through the module, reads its spec and record count with
@@ -210,7 +212,7 @@ void runTextCheck(Session& s) {
   if (s.opt.json) {
     printJson(j);
   } else {
-    std::cout << path << ": " << records << " records; record length " << spec.satzlaenge << ", page size "
+    std::cout << path << ": " << counted(records, "record") << "; record length " << spec.satzlaenge << ", page size "
               << spec.seitengroesse << ", key at " << spec.schluesselposition << " of "
               << spec.schluessellaenge << " characters (flags " << spec.schluesselflags << ")\n";
     for (const auto& d : differences) std::cout << "differs: " << d << "\n";
@@ -223,7 +225,8 @@ void runTextCheck(Session& s) {
 void addDunningCommands(CLI::App& app, Session& s) {
   static std::string file;
   auto* d = app.add_subcommand("dunning", "Write dunning marks and texts into invoice entries");
-  d->add_option("FILE.csv", file, "One invoice a line: invoice,mark1,mark2,text8,text15")->required();
+  d->add_option("FILE.csv", file, "One invoice a line: invoice,mark1,mark2,text8,text15; - for standard input")
+      ->required();
   d->add_flag("--json", s.opt.json, "Summary as JSON");
   d->footer(
       "Columns (',' or ';'; a header line starting with 'invoice' is skipped; missing columns are blank):\n"
@@ -235,20 +238,21 @@ void addDunningCommands(CLI::App& app, Session& s) {
       "All lines are checked before the first invoice is written. The summary counts dunned, missing\n"
       "and locked invoices; the command fails when any invoice was not dunned.\n\n"
       "Example:\n  printf 'invoice,mark1,mark2,text8,text15\\nR2400051,M,0,20240601,1. Mahnung\\n' > mahnung.csv\n"
-      "  q6aft dunning mahnung.csv");
+      "  q6aft capture --all 05 && q6aft dunning mahnung.csv");
   d->callback([&s] { runDunning(s, file); });
 
   static bool force = false;
   auto* t = app.add_subcommand("textfile", "Create or check the order text file AUFVWTXT.DTA");
   t->require_subcommand(1);
-  t->footer("Example:\n  q6aft textfile create\n  q6aft textfile check");
+  t->footer("Example:\n  q6aft textfile create && q6aft textfile check");
   auto* c = t->add_subcommand("create", "Create the order text file (empty)");
   c->add_flag("--force", force, "Replace an existing file, with all its texts");
-  c->footer("Example:\n  q6aft textfile create");
+  c->add_flag("--json", s.opt.json, "The file created, as JSON");
+  c->footer("An existing file is replaced only with --force, as that loses its texts.\n\nExample:\n  q6aft textfile create --force");
   c->callback([&s] { runTextCreate(s, force); });
   auto* k = t->add_subcommand("check", "Open the order text file and show its layout and record count");
   k->add_flag("--json", s.opt.json, "As JSON");
-  k->footer("Example:\n  q6aft textfile check --json");
+  k->footer("Example:\n  q6aft textfile create --force && q6aft textfile check --json");
   k->callback([&s] { runTextCheck(s); });
 }
 

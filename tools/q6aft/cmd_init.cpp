@@ -21,14 +21,18 @@ void runInit(Session& s, const std::string& dirText, bool demo, int bookingMode,
   } catch (const fs::filesystem_error& e) {
     throw UserError(std::string("cannot write the installation: ") + e.what());
   }
-  std::cout << "installation written to " << dir.string() << "\n";
-  if (!server.empty()) std::cout << "record-manager files on the server " << server << "\n";
+  if (!s.opt.json) {
+    std::cout << "installation written to " << dir.string() << "\n";
+    if (!server.empty()) std::cout << "record-manager files on the server " << server << "\n";
+  }
+  int n = 0;
   if (demo) {
     s.opt.home = dir.string();
     s.open();
-    int n = importDemoDocuments(s);
-    std::cout << n << " demo documents imported into " << (dir / "AUF").string() << "\n";
+    n = importDemoDocuments(s);
+    if (!s.opt.json) std::cout << n << " demo documents imported into " << (dir / "AUF").string() << "\n";
   }
+  if (s.opt.json) printJson({{"installation", dir.string()}, {"server", server}, {"demo_documents", n}});
 }
 
 }  // namespace
@@ -48,6 +52,7 @@ void addInitCommand(CLI::App& app, Session& s) {
   c->add_option("--server", server,
                 "Keep the record-manager files on this PostgreSQL server (libpq connection string, no password)")
       ->type_name("CONNINFO");
+  c->add_flag("--json", s.opt.json, "What was written, as JSON");
   c->footer(
       "Writes host.json, DEUTSCH.ALT and the folders the area paths name; files already there are replaced.\n\n"
       "With --server the order management, documents and other record-manager files live on the database\n"

@@ -20,6 +20,7 @@ void runStatus(Session& s, const std::string& docnrIn, const std::optional<std::
   s.open();
   if (!documentExists(docnr, "02")) throw UserError("no order " + docnr + " (" + q6host::shownFileName(documentPath(docnr, "02")) + ")");
   if (set && displayWidth(*set) > 1) throw UserError("the status is one character (or \"\" for a blank)", 2);
+  if (set) plainText("the status", *set);
   B_String status;
   {
     OpenDocument doc(docnr, "02");
@@ -35,7 +36,7 @@ void runStatus(Session& s, const std::string& docnrIn, const std::optional<std::
   } else if (!clerk) {
     std::cout << "order " << docnr << " has no clerk record: no capacity change status\n";
   } else {
-    std::cout << "order " << docnr << ": capacity change status \"" << status.utf8() << "\""
+    std::cout << "order " << docnr << ": capacity change status \"" << shownText(status.utf8()) << "\""
               << (status == B_String(u"1") ? " (changed, will be transferred)" : "") << "\n";
   }
   if (set && !clerk) throw UserError("nothing set: order " + docnr + " has no clerk record");
@@ -58,13 +59,17 @@ void runPlanner(Session& s, const std::string& program, double timeout, bool non
     q6host::saveInstallation(inst, inst.home);
   }
   const bool shop = !inst.server.empty();
-  if (inst.planningProgram.empty())
+  if (s.opt.json)
+    printJson({{"program", inst.planningProgram.empty() ? nlohmann::json() : nlohmann::json(inst.planningProgram.string())},
+               {"timeout_seconds", inst.planningTimeoutSeconds},
+               {"queue", shop ? std::string("the shop's planning queue") : q6host::planningQueue(inst).string()}});
+  else if (inst.planningProgram.empty())
     std::cout << "no planning program: requests wait in "
               << (shop ? std::string("the shop's planning queue") : q6host::planningQueue(inst).string())
               << (shop ? "; 'q6aft kapa serve' answers them with the simulator" : "") << "\n";
   else
-    std::cout << "planning program " << inst.planningProgram.string() << " (stopped after "
-              << nlohmann::json(inst.planningTimeoutSeconds).dump() << " s)"
+    std::cout << "planning program " << inst.planningProgram.string() << " (a run still going after "
+              << nlohmann::json(inst.planningTimeoutSeconds).dump() << " s is stopped; its request waits in the queue)"
               << (shop ? "; it answers the shop's requests while 'q6aft kapa serve' runs on this workstation" : "")
               << "\n";
 }
@@ -75,7 +80,7 @@ void addKapaCommands(CLI::App& app, Session& s) {
   static std::string docnr, set;
   auto* kapa = app.add_subcommand("kapa", "Capacity planning: change status, setting, planner");
   kapa->require_subcommand(1);
-  kapa->footer("Example:\n  q6aft kapa status 24000311 --set 1 && q6aft transfer 24000311 && q6aft kapa simulate");
+  kapa->footer("Example:\n  q6aft kapa status 24000311 --set 1 && q6aft kapa setting");
 
   auto* st = kapa->add_subcommand("status", "Show or set the capacity change status of an order");
   st->add_option("DOCNR", docnr, "Order number")->required();
@@ -86,11 +91,14 @@ void addKapaCommands(CLI::App& app, Session& s) {
   st->callback([&s, setOpt] { runStatus(s, docnr, setOpt->count() ? std::optional<std::string>(set) : std::nullopt); });
 
   auto* setting = kapa->add_subcommand("setting", "Show the capacity setting (general settings record 29, character 22)");
+  setting->add_flag("--json", s.opt.json, "Output as JSON");
+  setting->footer("Example:\n  q6aft kapa setting --json");
   setting->callback([&s] {
     s.open();
     short wert = 0;
     runOperation([&] { P_aufteabs_kapaausallgstat(wert); });
-    std::cout << "capacity setting: " << wert << "\n";
+    if (s.opt.json) printJson({{"kapasetting", wert}});
+    else std::cout << "capacity setting: " << wert << "\n";
   });
 
   static std::string program;
@@ -100,9 +108,11 @@ void addKapaCommands(CLI::App& app, Session& s) {
   pl->add_option("PROGRAM", program, "Executable run with each request file as its only argument");
   pl->add_option("--timeout", timeout, "Seconds before a run is stopped (default 30)")->type_name("S");
   pl->add_flag("--none", none, "Name no program: requests only wait in the queue");
+  pl->add_flag("--json", s.opt.json, "Output as JSON");
   pl->footer("Stored in host.json under capacityPlanning. A folder installation runs it on each request;\n"
-             "in a shop 'q6aft kapa serve' on this workstation runs it on the shop's requests. See docs/capacity.md.\n\n"
-             "Example:\n  q6aft kapa planner ./planner.sh --timeout 10");
+             "in a shop 'q6aft kapa serve' on this workstation runs it on the shop's requests.\n\n"
+             "Example:\n  printf '#!/bin/sh\\nexec q6aft kapa simulate --from 2024-04-02\\n' > planner.sh && chmod +x planner.sh\n"
+             "  q6aft kapa planner ./planner.sh --timeout 10");
   pl->callback([&s] { runPlanner(s, program, timeout, none); });
 
   static PlannerOptions po;
@@ -118,7 +128,7 @@ void addKapaCommands(CLI::App& app, Session& s) {
       "Each request in the queue (kapa/queue, or the shop's on a server) gets one record in AUF/AUFTRLT.DAT\n"
       "(week and date, both fillable) and moves to the answered ones; the next booking run books the dates\n"
       "into the orders. A request another planner is answering is left to it.\n\n"
-      "Example:\n  q6aft kapa simulate --days 15");
+      "Example:\n  q6aft kapa status 24000312 --set 1 && q6aft transfer 24000312 && q6aft kapa simulate --days 15 --from 2024-04-02");
   sim->callback([&s] { runSimulate(s, po); });
 
   auto* serve = kapa->add_subcommand("serve", "Answer planning requests as they come, until stopped");
@@ -132,7 +142,7 @@ void addKapaCommands(CLI::App& app, Session& s) {
       "request is handed to it as a file; without one the simulator answers. Workstations whose transfer\n"
       "finds a planner serving wait for its answer and book it at once. Ctrl-C or SIGTERM stops it after the\n"
       "request in hand. See docs/capacity.md.\n\n"
-      "Example:\n  q6aft kapa serve --days 10");
+      "Example:\n  q6aft kapa serve --days 10 --from 2024-04-02 --for 1");
   serve->callback([&s] { runServe(s, po); });
 }
 

@@ -53,7 +53,10 @@ class TableOut {
  public:
   void row(const std::vector<EntryField>& fields) {
     if (!started_) start(fields);
-    line([&](size_t i) -> const std::string& { return at_[i] < 0 ? none_ : fields[size_t(at_[i])].text; });
+    // Stored texts reach the terminal escaped (\x1b), through the shared helper.
+    shown_.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) shown_[i] = shownText(fields[i].text);
+    line([&](size_t i) -> const std::string& { return at_[i] < 0 ? none_ : shown_[size_t(at_[i])]; });
   }
   bool empty() const { return !started_; }
 
@@ -95,6 +98,7 @@ class TableOut {
   int at_[kColumnCount] = {};
   size_t width_[kColumnCount] = {};
   std::string out_;
+  std::vector<std::string> shown_;
   const std::string none_;
 };
 
@@ -201,7 +205,7 @@ void addListCommand(CLI::App& app, Session& s) {
   c->add_flag("--json", s.opt.json, "Output as JSON, every head field by name");
   c->footer(
       "Names sort in German order: umlauts with their base letters, case ignored.\n\n"
-      "Example:\n  q6aft list 02 --by name\n  q6aft list 05 --json");
+      "Example:\n  q6aft capture --all 02 && q6aft list 02 --by name\n  q6aft list 05 --json");
   c->callback([&s] { runList(s, kind, by); });
 }
 

@@ -3,6 +3,7 @@
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/exports/geometry.h>
+#include <Q6Host/input_checks.h>
 
 #include <cmath>
 #include <iostream>
@@ -19,7 +20,7 @@ double parseNumber(const std::string& text) {
     used = 0;
   }
   if (used != text.size() || text.empty() || !std::isfinite(v))
-    throw UserError("'" + text + "' is not a number (use a point for decimals, e.g. 1234.5)", 2);
+    throw UserError("'" + q6host::printable(text) + "' is not a number (use a point for decimals, e.g. 1234.5)", 2);
   return v;
 }
 
@@ -62,7 +63,16 @@ float roundable(const std::string& text, double v, int places) {
   return f;
 }
 
-void runRound(Session& s, const std::string& text, int places) {
+void runRound(Session& s, const std::string& text, const std::string& placesText) {
+  // A whole number first ("" or "2.5" are no count of places); its range next.
+  int places = 0;
+  try {
+    places = static_cast<int>(wholeNumber("decimal places", placesText, -999, 999));
+  } catch (const UserError&) {
+    throw UserError("decimal places '" + q6host::printable(placesText) + "' are no whole number: give 0 to " +
+                        std::to_string(kDigits),
+                    2);
+  }
   float value = roundable(text, parseNumber(text), places);
   short n = static_cast<short>(places);
   B_String shown;
@@ -78,7 +88,7 @@ void runRound(Session& s, const std::string& text, int places) {
 
 void addNumberCommands(CLI::App& app, Session& s) {
   static std::string fvalue, rvalue;
-  static int places = 2;
+  static std::string places = "2";
 
   auto* f = app.add_subcommand("format", "Format an amount as the order management stores it");
   f->add_option("VALUE", fvalue, "The number")->required()->allow_extra_args(false);

@@ -6,6 +6,7 @@
 #include <Q6Aft/records/calculation.h>
 #include <Q6Aft/records/currency.h>
 #include <Q6Host/document_builder.h>
+#include <Q6Host/input_checks.h>
 #include <Q6Host/installation.h>
 #include <Q6Host/settings_store.h>
 #include <Q6Host/surcharges.h>
@@ -34,12 +35,22 @@ std::string shown(const B_String& s) {
 std::string useUser(const std::string& user) {
   q6host::Installation inst = *q6host::activeInstallation();
   if (!user.empty()) {
-    for (unsigned char c : user)
-      if (c < 0x20) throw UserError("user name '" + user + "' contains a control character", 2);
+    plainText("user name", user);
     inst.user = B_String::fromUtf8(user).str();
     q6host::activate(inst, *Q_Global::GetActive());
   }
   return B_String(inst.user).utf8();
+}
+
+// A settings database that is not the store's own is refused before the
+// module writes (the module's settings calls report no failure of the store).
+void requireSettingsStore() {
+  try {
+    const auto& inst = *q6host::activeInstallation();
+    if (inst.server.empty()) q6host::checkSettingsDatabase(inst.settingsDatabase);  // a shop keeps them on its server
+  } catch (const std::runtime_error& e) {
+    throw UserError(e.what());
+  }
 }
 
 bool documentHas(const std::string& docnr, const std::string& kind, const char* tag) {
@@ -72,6 +83,7 @@ void runUserData(Session& s, bool read, const std::string& docnrIn, const std::s
   std::string docnr = checkDocNr(docnrIn);
   const UserKind& k = userKind(letter);
   s.open();
+  requireSettingsStore();
   std::string user = useUser(userIn), kind = documentKind(docnr, kindIn.empty() ? "" : checkKind(kindIn));
   std::string tag = B_String(k.tag).rTrim().utf8();
   B_String art(k.letter);
@@ -85,8 +97,11 @@ void runUserData(Session& s, bool read, const std::string& docnrIn, const std::s
       runOperation([&] { P_auftebenutzerdatenlesen(art, zaehler); });
     }
     if (zaehler == 0) throw UserError("user " + user + " has no " + k.title + " master data: nothing copied");
-    std::cout << "copied the " << k.title << " master data of user " << user << " into " << docnr
-              << " (record \"" << tag << "\")\n";
+    if (s.opt.json)
+      printJson({{"action", "read"}, {"user", user}, {"belegnr", docnr}, {"kind", kind}, {"record", tag}});
+    else
+      std::cout << "copied the " << k.title << " master data of user " << shownText(user) << " into " << docnr
+                << " (record \"" << tag << "\")\n";
     return;
   }
   if (!documentHas(docnr, kind, k.tag))
@@ -96,8 +111,11 @@ void runUserData(Session& s, bool read, const std::string& docnrIn, const std::s
     OpenDocument doc(docnr, kind);
     runOperation([&] { P_auftebenutzerdatenschreiben(art); });
   }
-  std::cout << "wrote the " << k.title << " master data of " << docnr << " into the settings of user " << user
-            << "\n";
+  if (s.opt.json)
+    printJson({{"action", "write"}, {"user", user}, {"belegnr", docnr}, {"kind", kind}, {"record", tag}});
+  else
+    std::cout << "wrote the " << k.title << " master data of " << docnr << " into the settings of user "
+              << shownText(user) << "\n";
 }
 
 // ---- surcharges --------------------------------------------------------
@@ -142,7 +160,7 @@ void runSurcharges(Session& s, const std::string& docnrIn, const std::string& ki
             << q6host::surchargeFilePath(*q6host::activeInstallation()).string() << "\n";
   auto line = [](const char* what, const ordered& e) {
     std::cout << "  " << what << " " << padRight(std::to_string(e["entry"].get<int>()), 3) << " "
-              << padRight(e["text"].get<std::string>(), 25) << " " << e["wert1"].get<float>();
+              << padRight(shownText(e["text"].get<std::string>()), 25) << " " << e["wert1"].get<float>();
     if (e.contains("wert2")) std::cout << "  " << e["wert2"].get<float>();
     std::cout << "\n";
   };
@@ -202,8 +220,7 @@ std::pair<long, long> overviewRows(B_String key, short selector) {
 }
 
 struct SettingsArgs {
-  std::string user, table, key;
-  int selector = 0;
+  std::string user, table, key, selector = "0";
   std::vector<std::string> values;
 };
 
@@ -214,14 +231,14 @@ short checkedShort(const std::string& text) {
     if (used == text.size() && v >= -32768 && v <= 32767) return static_cast<short>(v);
   } catch (const std::exception&) {
   }
-  throw UserError("'" + text + "' is not a number from -32768 to 32767", 2);
+  throw UserError("'" + q6host::printable(text) + "' is not a number from -32768 to 32767", 2);
 }
 
 std::string checkedKey(const SettingsTable& t, const std::string& key) {
   if (key.empty())
     throw UserError(std::string("the table ") + t.name + " needs a KEY (at most 4 characters)", 2);
-  if (displayWidth(key) > 4) throw UserError("key '" + key + "' is longer than 4 characters", 2);
-  return key;
+  if (displayWidth(key) > 4) throw UserError("key '" + q6host::printable(key) + "' is longer than 4 characters", 2);
+  return plainText("key", key);
 }
 
 void runSettings(Session& s, bool set, SettingsArgs a) {
@@ -234,13 +251,17 @@ void runSettings(Session& s, bool set, SettingsArgs a) {
     a.values.insert(a.values.begin(), a.key);
     a.key.clear();
   }
+  if (a.user.find_first_not_of(' ') == std::string::npos)
+    throw UserError("the user name is empty: name the user whose settings these are", 2);
+  plainText("user name", a.user);
+  short sel = static_cast<short>(wholeNumber("selector", a.selector, -32768, 32767));
   if (!set && !a.values.empty())
     throw UserError(
         "show takes no values: q6aft settings show USER " + std::string(t.name) + (keyed ? " KEY" : ""), 2);
   s.open();
+  requireSettingsStore();
   std::string user = useUser(a.user);
   B_String key = B_String::fromUtf8(a.key);
-  short sel = static_cast<short>(a.selector);
   const std::string table(t.name);
 
   if (set) {
@@ -250,9 +271,13 @@ void runSettings(Session& s, bool set, SettingsArgs a) {
                           std::to_string(a.values.size()),
                       2);
     if (table != "letzte")
-      for (const auto& v : a.values)
+      for (const auto& v : a.values) {
         if (displayWidth(v) > static_cast<size_t>(t.width))
-          throw UserError("value '" + v + "' is longer than " + std::to_string(t.width) + " characters", 2);
+          throw UserError("value '" + q6host::printable(v) + "' is longer than " + std::to_string(t.width) +
+                              " characters",
+                          2);
+        plainText("value", v);
+      }
     Tabelle none, tab;
     tab.redim(1, 1, 8);
     for (size_t i = 0; i < t.elements.size(); ++i) tab.gA(1, t.elements[i]) = B_String::fromUtf8(a.values[i]);
@@ -283,6 +308,14 @@ void runSettings(Session& s, bool set, SettingsArgs a) {
       rows.gA(2, r2, 1) = B_String::fromUtf8(a.values[1]);
       runOperation([&] { P_aufteuebersichtdatenschreiben(rows, key, sel); });
     }
+    // Said only when the store holds it: the module's write reports no failure.
+    if (!q6host::activeSettingsStore()
+             .read(B_String::fromUtf8(user).str(), t.kind, key.str(), table == "uebersicht" ? sel : 0)
+             .has_value())
+      throw UserError("the settings of user " + user + " were not stored in " +
+                      (q6host::activeInstallation()->server.empty()
+                           ? q6host::activeInstallation()->settingsDatabase.string()
+                           : std::string("the shop's settings on its server")));
     std::cout << "stored " << table << (keyed ? " " + a.key : "") << " for user " << user << "\n";
     return;
   }
@@ -316,20 +349,20 @@ void runSettings(Session& s, bool set, SettingsArgs a) {
   if (s.opt.json) {
     ordered j{{"user", user}, {"table", table}};
     if (keyed) j["key"] = a.key;
-    if (table == "uebersicht") j["selector"] = a.selector;
+    if (table == "uebersicht") j["selector"] = sel;
     j["stored"] = stored;
     j["values"] = values;
     printJson(j);
     return;
   }
   if (!stored) {
-    std::cout << "user " << user << " has no " << table << " settings" << (keyed ? " under key " + a.key : "")
+    std::cout << "user " << shownText(user) << " has no " << table << " settings" << (keyed ? " under key " + shownText(a.key) : "")
               << "\n";
     return;
   }
-  std::cout << table << (keyed ? " " + a.key : "") << " of user " << user << ":";
+  std::cout << table << (keyed ? " " + shownText(a.key) : "") << " of user " << shownText(user) << ":";
   for (const auto& v : values)
-    std::cout << " " << (v.is_string() ? "\"" + v.get<std::string>() + "\"" : v.dump());
+    std::cout << " " << (v.is_string() ? "\"" + shownText(v.get<std::string>()) + "\"" : v.dump());
   std::cout << "\n";
 }
 
@@ -353,11 +386,11 @@ void printCurrency(Session& s, const std::string& docnr, const std::string& kind
   }
   std::cout << "currencies of " << kindTitle(kind) << " " << docnr << " (" << state << ")\n  flags";
   for (int i = 1; i <= 4; ++i)
-    std::cout << " \"" << fields["kennzeichen(" + std::to_string(i) + ")"].get<std::string>() << "\"";
+    std::cout << " \"" << shownText(fields["kennzeichen(" + std::to_string(i) + ")"].get<std::string>()) << "\"";
   std::cout << "\n";
   for (int n = 1; n <= 3; ++n) {
     auto f = [&](const char* name) {
-      return fields[std::string(name) + "(" + std::to_string(n) + ")"].get<std::string>();
+      return shownText(fields[std::string(name) + "(" + std::to_string(n) + ")"].get<std::string>());
     };
     std::cout << "  " << n << "  ";
     if (f("schluessel").empty()) {
@@ -421,9 +454,12 @@ void addSettingsCommands(CLI::App& app, Session& s) {
   ud->add_option("KIND", udKind, "L general, H wood, O wood-aluminium, K plastic, A aluminium")->required();
   ud->add_option("--kind", udDocKind, "Document kind, when the number exists in several kinds");
   ud->add_option("--user", udUser, "User whose settings are read or written (default: the installation's)");
+  ud->add_flag("--json", s.opt.json, "What was copied, as JSON");
   ud->footer(
+      "read inserts the user's defaults as a new record: a document that already has it is refused.\n"
       "Entry 5 of the plastic and aluminium lists stays behind on either side.\n\n"
-      "Example:\n  q6aft userdata read 24000311 H && q6aft doc show 24000311");
+      "Example:\n  q6aft userdata write A2400017 H --user ANNA && q6aft doc import samples/swiss_order.json\n"
+      "  q6aft userdata read 24000320 H --user ANNA --json");
   ud->callback([&s] { runUserData(s, udAction == "read", udDocnr, udKind, udDocKind, udUser); });
 
   static std::string suDocnr, suKind;
@@ -433,7 +469,8 @@ void addSettingsCommands(CLI::App& app, Session& s) {
   su->add_option("--kind", suKind, "Document kind, when the number exists in several kinds");
   su->add_flag("--json", s.opt.json, "Output as JSON");
   su->footer(
-      "The rates come from ZufKKalk.Dat in area path 3 (see docs/document-settings.md).\n\n"
+      "The rates come from ZufKKalk.Dat in area path 3. A document that already has its calculation\n"
+      "record is refused.\n\n"
       "Example:\n  q6aft surcharges 24000311");
   su->callback([&s] { runSurcharges(s, suDocnr, suKind); });
 
@@ -446,7 +483,7 @@ void addSettingsCommands(CLI::App& app, Session& s) {
       ->required();
   se->add_option("KEY", st.key, "Key of letzte and uebersicht (at most 4 characters)");
   se->add_option("VALUES", st.values, "Values to set");
-  se->add_option("--selector", st.selector, "Selector of uebersicht");
+  se->add_option("--selector", st.selector, "Selector of uebersicht, -32768 to 32767")->type_name("N");
   se->add_flag("--json", s.opt.json, "Output as JSON");
   se->footer(
       "Example:\n  q6aft settings set ANNA kalk J N J 1 && q6aft settings show ANNA kalk\n"
@@ -468,7 +505,9 @@ void addSettingsCommands(CLI::App& app, Session& s) {
   cu->footer(
       "show without a stored record prints the default (the house currency, the customer's as 3);\n"
       "write stores what show prints, changed by --set.\n\n"
-      "Example:\n  q6aft currency show 24000320 && q6aft currency write 24000320 --set 2=USD");
+      "The Swiss order 24000320 of a demo installation is in samples/.\n\n"
+      "Example:\n  q6aft doc import samples/swiss_order.json && q6aft currency show 24000320\n"
+      "  q6aft currency write 24000320 --set 2=USD && q6aft currency show 24000320 --stored");
   cu->callback([&s] { runCurrency(s, cuAction, cuDocnr, cuKind, cuStored, cuSets); });
 }
 

@@ -74,7 +74,7 @@ std::string requestState(q6host::PlanningQueue& queue, const fs::path& request) 
 }
 
 std::string change(const std::string& before, const std::string& after) {
-  auto shown = [](const std::string& v) { return v.empty() ? std::string("(none)") : v; };
+  auto shown = [](const std::string& v) { return v.empty() ? std::string("(none)") : shownText(v); };
   return before == after ? shown(after) + " (unchanged)" : shown(before) + " -> " + shown(after);
 }
 
@@ -113,7 +113,7 @@ void runTransfer(Session& s, const std::string& docnrIn, const std::string& kind
     std::cout << "order " << docnr << ": ";
     if (queued) {
       std::cout << "sent to the capacity planning (call kind " << (call.empty() ? " " : call)
-                << ", capacity order number " << after.kapanr << ")\n"
+                << ", capacity order number " << shownText(after.kapanr) << ")\n"
                 << "  request   " << requestState(*queue, sent->request) << "\n"
                 << "  planning  " << programText(*sent) << "\n";
     } else if (sent) {
@@ -124,13 +124,14 @@ void runTransfer(Session& s, const std::string& docnrIn, const std::string& kind
     } else if (before.status.empty()) {
       std::cout << "nothing sent: the order has no clerk record\n";
     } else {
-      std::cout << "nothing sent: the capacity change status is \"" << before.status
+      std::cout << "nothing sent: the capacity change status is \"" << shownText(before.status)
                 << "\", not \"1\" (use --call 2 to send it anyway)\n";
     }
-    std::cout << "  status    \"" << before.status << "\" -> \"" << after.status << "\"\n"
+    std::cout << "  status    \"" << shownText(before.status) << "\" -> \"" << shownText(after.status) << "\"\n"
               << "  week      " << change(before.woche, after.woche) << "\n"
               << "  date      " << change(before.datum, after.datum) << "\n"
-              << "  waiting   " << after.waiting << " delivery dates in the delivery-date file\n";
+              << "  waiting   " << counted(static_cast<size_t>(after.waiting), "delivery date")
+              << " in the delivery-date file\n";
   }
   if (sent && !queued) throw UserError("the request was not queued");
 }
@@ -149,7 +150,7 @@ void addTransferCommand(CLI::App& app, Session& s) {
       "The request goes into kapa/queue and to the planning program host.json names (in a shop: into the\n"
       "shop's queue, waiting for the answer while a planner serves it); the change status becomes blank,\n"
       "and the booking run books what the delivery-date file holds (twice: before and after the order is\n"
-      "opened again). See docs/capacity.md.\n\n"
+      "opened again).\n\n"
       "Example:\n  q6aft kapa status 24000311 --set 1 && q6aft transfer 24000311");
   c->callback([&s] { runTransfer(s, docnr, kind, call); });
 }

@@ -44,6 +44,23 @@ std::string checkDocNr(const std::string& docnr) {
   return docnr;
 }
 
+const std::string& plainText(const std::string& what, const std::string& text) {
+  try {
+    q6host::requirePlainText(what, text);
+  } catch (const std::invalid_argument& e) {
+    throw UserError(e.what(), 2);
+  }
+  return text;
+}
+
+long wholeNumber(const std::string& what, const std::string& text, long low, long high) {
+  try {
+    return q6host::parseWholeNumber(what, text, low, high);
+  } catch (const std::invalid_argument& e) {
+    throw UserError(e.what(), 2);
+  }
+}
+
 namespace {
 bool writable(const fs::path& folder) { return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0; }
 }  // namespace
@@ -68,7 +85,20 @@ std::string storageNote(const fs::path& folder) {
   return "";
 }
 
-void printJson(const nlohmann::json& j) { std::cout << j.dump(2) << "\n"; }
+std::string counted(size_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many.empty() ? one + "s" : many);
+}
+
+std::string shownText(const std::string& utf8) { return q6host::printable(utf8); }
+
+// Stored texts that are not UTF-8 are shown with U+FFFD rather than ending the output.
+void printJson(const nlohmann::json& j) {
+  std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+void printOrderedJson(const nlohmann::ordered_json& j) {
+  std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+}
 
 size_t displayWidth(const std::string& s) {
   size_t n = 0;
@@ -91,10 +121,15 @@ std::string padRight(const std::string& s, size_t width) {
 }
 
 nlohmann::json readJsonFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw UserError("cannot read " + file.string() + ": no such file or not readable");
   std::stringstream buf;
-  buf << in.rdbuf();
+  if (file == "-") {
+    buf << std::cin.rdbuf();  // "-" is standard input
+  } else {
+    if (fs::is_directory(file)) throw UserError("cannot read " + file.string() + ": it is a folder, not a file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw UserError("cannot read " + file.string() + ": no such file or not readable");
+    buf << in.rdbuf();
+  }
   try {
     q6host::checkJsonDepth(buf.view());
   } catch (const std::invalid_argument& e) {

@@ -1,7 +1,10 @@
 #include "csv.h"
 #include "cli.h"
 
+#include <Q6Host/input_checks.h>
+
 #include <fstream>
+#include <iostream>
 
 namespace q6cli {
 namespace {
@@ -24,12 +27,25 @@ char separatorOf(const std::string& line) {
 }  // namespace
 
 std::vector<CsvRow> readCsv(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw UserError("cannot read " + file.string() + ": no such file or not readable");
+  std::ifstream opened;
+  if (file != "-") {
+    if (fs::is_directory(file)) throw UserError("cannot read " + file.string() + ": it is a folder, not a file");
+    opened.open(file, std::ios::binary);
+    if (!opened) throw UserError("cannot read " + file.string() + ": no such file or not readable");
+  }
+  std::istream& in = file == "-" ? std::cin : opened;  // "-" is standard input
   std::vector<CsvRow> rows;
   char sep = 0;
   std::string line;
+  size_t offset = 0, next = 0;  // of the line in the file, and of the next
   for (size_t number = 1; std::getline(in, line); ++number) {
+    offset = next;
+    next += line.size() + 1;
+    if (size_t bad = q6host::invalidUtf8At(line); bad != std::string::npos)
+      throw UserError(file.string() + ":" + std::to_string(number) + ": not UTF-8 at byte offset " +
+                          std::to_string(offset + bad) + " of the file (offset " + std::to_string(bad) +
+                          " in the line)",
+                      2);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // byte-order mark
     std::string t = trimmed(line);

@@ -16,7 +16,8 @@ struct CsvRow {
 };
 
 // Unquoted fields are trimmed of blanks; quoted ones are kept as written.
-// A missing file or a broken line is a UserError naming file and line.
+// A missing file or a broken line is a UserError naming file and line;
+// "-" reads standard input.
 std::vector<CsvRow> readCsv(const std::filesystem::path& file);
 
 }  // namespace q6cli

@@ -1,10 +1,12 @@
 #include "delivery_file.h"
+#include "delivery_checks.h"
 #include "cli.h"
 
 #include <Pevra/B_Error.h>
 #include <Pevra/B_File.h>
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
+#include <Q6Host/input_checks.h>
 
 #include <cctype>
 #include <chrono>
@@ -33,6 +35,7 @@ bool digits(const std::string& s, size_t n) {
 }  // namespace
 
 std::filesystem::path deliveryFilePath() { return B_HostPath(fileName()); }
+B_String deliveryFileName() { return fileName(); }
 
 DeliveryFile readDeliveryFile() {
   auto d = readDeliveryFileIfFree();
@@ -133,6 +136,7 @@ auftrlt deliveryRecord(const std::string& order, const std::string& year, const 
   int day = digits(monthday, 4) ? std::stoi(monthday.substr(2)) : 0;
   if (month < 1 || month > 12 || day < 1 || day > 31)
     throw UserError("month and day '" + monthday + "': give MMDD, e.g. 0412 for 12 April", 2);
+  checkDeliveryDate(std::stoi(year), month, day);
   std::string w = week.size() == 1 ? "0" + week : week;
   if (!digits(w, 2) || w == "00" || std::stoi(w) > 53) throw UserError("week '" + week + "': give 1 to 53", 2);
   if (flags < 0 || flags > 0x7FFFFFFF) throw UserError("flags " + std::to_string(flags) + ": give 0 to 2147483647", 2);
@@ -145,12 +149,7 @@ auftrlt deliveryRecord(const std::string& order, const std::string& year, const 
   return r;
 }
 
-std::string orderText(const auftrlt& r) {
-  std::u16string s = r.auftragsnr.str().rTrim().str();
-  for (char16_t& c : s)
-    if (c < 0x20 || c == 0x7F) c = u'?';
-  return B_String(s).utf8();
-}
+std::string orderText(const auftrlt& r) { return q6host::printable(B_String(r.auftragsnr.str().rTrim()).utf8()); }
 
 nlohmann::ordered_json toJson(const auftrlt& r) {
   nlohmann::ordered_json j;

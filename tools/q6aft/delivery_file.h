@@ -23,6 +23,8 @@ struct DeliveryFile {
 };
 
 std::filesystem::path deliveryFilePath();
+// The file's name as the runtime takes it (area path 1 + "AUF\AUFTRLT.DAT").
+B_String deliveryFileName();
 // Reads the whole file; a UserError when a booking run holds it.
 DeliveryFile readDeliveryFile();
 // The same, or nothing when a booking run holds the file.
@@ -40,7 +42,7 @@ void appendDeliveryRecords(const std::vector<auftrlt>& records, int32_t version 
 auftrlt deliveryRecord(const std::string& order, const std::string& year, const std::string& monthday,
                        const std::string& week, long flags);
 // The order number as text: trailing blanks dropped, NUL and other control
-// characters shown as "?".
+// characters escaped ("\x00").
 std::string orderText(const auftrlt& r);
 nlohmann::ordered_json toJson(const auftrlt& r);
 

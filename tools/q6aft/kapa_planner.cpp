@@ -173,7 +173,7 @@ Claims claimWaiting(q6host::PlanningQueue& queue, size_t& held, size_t most, con
 
 void printAnswers(const nlohmann::ordered_json& report) {
   for (const auto& r : report)
-    std::cout << padRight(r["auftragsnr"].get<std::string>(), 8) << "  week " << r["woche"].get<std::string>()
+    std::cout << padRight(shownText(r["auftragsnr"].get<std::string>()), 8) << "  week " << r["woche"].get<std::string>()
               << "  date " << r["datum"].get<std::string>() << std::endl;
 }
 
@@ -204,11 +204,11 @@ void runSimulate(Session& s, const PlannerOptions& o) {
     std::cout << "no requests in " << queue->where() << (held ? " (" + std::to_string(held) + " being answered by another planner)" : "") << "\n";
   } else {
     printAnswers(a.report);
-    std::cout << "answered " << a.report.size() << " of " << count << " requests; delivery dates in "
+    std::cout << "answered " << a.report.size() << " of " << counted(count, "request") << "; delivery dates in "
               << deliveryFilePath().string() << "\n";
     if (held) std::cout << held << " more being answered by another planner\n";
   }
-  if (a.rejected) throw UserError(std::to_string(a.rejected) + " requests could not be answered");
+  if (a.rejected) throw UserError(counted(a.rejected, "request") + " could not be answered");
 }
 
 void runServe(Session& s, const PlannerOptions& o) {

@@ -1,8 +1,49 @@
 // q6aft: the reference host on the command line.
 #include "cli.h"
 
+#include <Q6Host/input_checks.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+
+namespace {
+
+// The command named on the line (global options and their values skipped);
+// empty when there is none.
+std::string commandWord(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--") return i + 1 < argc ? argv[i + 1] : "";
+    if (a.rfind('-', 0) != 0) return a;
+    if ((a == "--home" || a == "--answers") && i + 1 < argc) ++i;
+  }
+  return "";
+}
+
+// The help of `names` (a command and its subcommands), as --help shows it.
+std::string helpOf(CLI::App& app, const std::vector<std::string>& names) {
+  CLI::App* at = &app;
+  std::string prefix;  // the usage line names the command as typed
+  for (const auto& n : names) {
+    prefix += (prefix.empty() ? "" : " ") + at->get_name();
+    auto subs = at->get_subcommands([&](CLI::App* c) { return c->get_name() == n; });
+    if (subs.empty()) {
+      std::vector<std::string> known;
+      for (auto* c : at->get_subcommands([](CLI::App*) { return true; })) known.push_back(c->get_name());
+      std::string near = q6host::nearestName(n, known);
+      throw q6cli::UserError("unknown command '" + q6host::printable(n) + "'" +
+                                 (at == &app ? "" : " of " + at->get_name()) +
+                                 (near.empty() ? "" : ": did you mean '" + near + "'?") + " (see q6aft --help)",
+                             2);
+    }
+    at = subs.front();
+  }
+  return at->help(prefix);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace q6cli;
@@ -16,7 +57,7 @@ int main(int argc, char** argv) {
   app.footer(
       "The installation is --home DIR, else $Q6AFT_HOME, else the current folder.\n"
       "Run 'q6aft COMMAND --help' for a command's options and an example.\n\n"
-      "Example:\n  q6aft init ./demo --demo && cd demo && q6aft capture --all 02 && q6aft list 02");
+      "Example:\n  q6aft init ./demo --demo && q6aft --home ./demo list 02");
   app.option_defaults()->always_capture_default();
   app.set_version_flag("--version", "q6aft " Q6AFT_VERSION);
   app.add_option("--home", opt.home, "Installation folder")->type_name("DIR");
@@ -41,7 +82,18 @@ int main(int argc, char** argv) {
   addKapaCommands(app, session);
   addTransferCommand(app, session);
 
+  static std::vector<std::string> helpFor;
+  auto* help = app.add_subcommand("help", "Show the help of a command (the same as COMMAND --help)");
+  help->add_option("COMMAND", helpFor, "A command and, for a family, its subcommand");
+  help->footer("Example:\n  q6aft help delivery-dates add");
+  help->callback([&app] { std::cout << (helpFor.empty() ? app.help() : helpOf(app, helpFor)); });
+
   try {
+    if (std::string word = commandWord(argc, argv); !word.empty()) {
+      std::vector<std::string> known;
+      for (auto* c : app.get_subcommands([](CLI::App*) { return true; })) known.push_back(c->get_name());
+      if (std::find(known.begin(), known.end(), word) == known.end()) helpOf(app, {word});
+    }
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();  // delegates to the chosen command
@@ -53,13 +105,14 @@ int main(int argc, char** argv) {
     std::cout << e.what() << "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::cerr << "q6aft: " << e.what() << " (see q6aft --help)\n";
+    std::cerr << "q6aft: " << q6host::printable(e.what()) << " (see q6aft --help)\n";
     return 2;
   } catch (const UserError& e) {
-    std::cerr << "q6aft: " << e.what() << "\n";
+    // Whatever a message echoes, it stays one line.
+    std::cerr << "q6aft: " << q6host::printable(e.what()) << "\n";
     return e.code;
   } catch (const std::exception& e) {
-    std::cerr << "q6aft: " << e.what() << "\n";
+    std::cerr << "q6aft: " << q6host::printable(e.what()) << "\n";
     return 1;
   }
   std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include "cli.h"
 
 #include <Q6Aft/frame/host.h>
+#include <Q6Host/input_checks.h>
 #include <Q6Host/installation.h>
 #include <Q6Host/message_port.h>
 
@@ -27,10 +28,23 @@ class BatchPort : public q6host::MessagePort {
   BatchPort(std::vector<std::u16string> answers, std::u16string fallback)
       : answers_(std::move(answers)), fallback_(std::move(fallback)) {}
 
+  ~BatchPort() override { endLine(); }
+
   std::u16string alert(const q6host::Alert& a) override {
+    std::string text;
     for (const auto& line : a.lines)
-      if (!line.empty()) std::cerr << "q6aft: " << utf8(line) << '\n';
-    if (!a.holder.empty()) std::cerr << "q6aft: locked by " << a.holder << '\n';
+      if (!line.empty()) text += (text.empty() ? "" : " ") + q6host::printable(utf8(line));
+    // The same question answered yes again by --yes (a lock held elsewhere)
+    // is one line: on a terminal it counts up in place, in a log it is not
+    // repeated. Scripted answers show each question they answer.
+    const bool repeated = a.question() && text == last_ && next_ >= answers_.size() && fallback_ == u"1" &&
+                          repeats_ > 0;
+    if (!repeated) {
+      endLine();
+      if (!text.empty()) std::cerr << "q6aft: " << text << '\n';
+      if (!a.holder.empty()) std::cerr << "q6aft: locked by " << q6host::printable(a.holder) << '\n';
+    }
+    last_ = a.question() ? text : std::string();
     if (!a.question()) return u"1";
     std::u16string answer;
     if (next_ < answers_.size()) {
@@ -39,18 +53,33 @@ class BatchPort : public q6host::MessagePort {
       if (repeats_++ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
       answer = u"1";
     } else {
+      endLine();
       if (fallback_ == u"1") std::cerr << "q6aft: still asked after " << kMaxRepeats << " retries: answering no\n";
       answer = u"2";
     }
-    std::cerr << "q6aft: answered " << (answer == u"2" ? "no" : "yes") << '\n';
+    if (!repeated) {
+      std::cerr << "q6aft: answered " << (answer == u"2" ? "no" : "yes") << '\n';
+    } else if (terminal_ && answer == u"1") {
+      std::cerr << "\rq6aft: answered yes again (" << repeats_ << " of " << kMaxRepeats << " retries)" << std::flush;
+      open_ = true;
+    }
     return answer;
   }
   void status(const q6host::StatusText& t) override {
     std::string text = utf8(t.text);
-    if (text.find_first_not_of(' ') != std::string::npos) std::cerr << "q6aft: " << text << '\n';
+    if (text.find_first_not_of(' ') == std::string::npos) return;
+    endLine();
+    std::cerr << "q6aft: " << q6host::printable(text) << '\n';
   }
 
  private:
+  void endLine() {
+    if (open_) std::cerr << '\n';
+    open_ = false;
+  }
+  const bool terminal_ = isatty(STDERR_FILENO);
+  bool open_ = false;  // a counting line on the terminal waits for its end
+  std::string last_;
   static constexpr int kMaxRepeats = 25;
   std::vector<std::u16string> answers_;
   size_t next_ = 0;

@@ -125,8 +125,13 @@ int cmdSave(const std::string& file, const std::string& outPath) {
 }
 
 int cmdLoad(const std::string& file, const std::string& inPath, bool replace) {
-  std::ifstream in(inPath);
-  if (!in) throw Failure("cannot read " + inPath);
+  std::ifstream file_;
+  if (inPath != "-") {
+    if (std::filesystem::is_directory(inPath)) throw Failure("cannot read " + inPath + ": it is a folder");
+    file_.open(inPath);
+    if (!file_) throw Failure("cannot read " + inPath);
+  }
+  std::istream& in = inPath == "-" ? std::cin : file_;  // "-" is standard input
   std::string line;
   json head;
   try {

@@ -8,8 +8,15 @@
 
 int main(int argc, char** argv) {
   CLI::App app{"rmutil: inspect, dump, save, load, check and migrate record-manager files"};
+  app.name("rmutil");
   app.require_subcommand(1);
   app.fallthrough();
+  app.set_version_flag("--version", "rmutil " Q6AFT_VERSION);
+  app.footer(
+      "FILE is a record-manager file: in an installation the documents (AUF/24000311.AUF) and, once\n"
+      "captured, the order management (AUFVW/AUFTVE02.DTA for orders).\n"
+      "Run 'rmutil COMMAND --help' for a command's options and an example.\n\n"
+      "Example:\n  rmutil stat AUF/24000311.AUF && rmutil check AUF/24000311.AUF");
   recman::Options& options = rmutil::engineOptions();
   app.add_option("--server", options.server,
                  "Files on this PostgreSQL server (libpq connection string; default $RECMAN_SERVER)")
@@ -22,41 +29,42 @@ int main(int argc, char** argv) {
   bool json = false, replace = false;
 
   auto* stat = app.add_subcommand("stat", "Show the file's specification, keys and record count")
-                   ->footer("Example: rmutil stat data/AUFTVE02.DTA");
+                   ->footer("Example:\n  rmutil stat AUF/24000311.AUF --json");
   stat->add_option("FILE", file, "record-manager file")->required();
   stat->add_flag("--json", json, "print the specification as JSON (the form create reads)");
 
   auto* dump = app.add_subcommand("dump", "Print the records in key order")
-                   ->footer("Example: rmutil dump data/AUFTVE02.DTA --key 1 --json");
+                   ->footer("Example:\n  rmutil dump AUF/24000311.AUF --key 0 --json");
   dump->add_option("FILE", file, "record-manager file")->required();
   dump->add_option("--key", key, "key number to order by (default 0)");
   dump->add_flag("--json", json, "one JSON object per record");
 
   auto* create = app.add_subcommand("create", "Create an empty file from a JSON specification")
-                     ->footer("Example: rmutil create new.dta --spec spec.json   (see rmutil stat --json)");
+                     ->footer("The specification is the form 'rmutil stat --json' prints.\n\n"
+                             "Example:\n  rmutil stat AUF/24000311.AUF --json > spec.json && rmutil create new.dta --spec spec.json");
   create->add_option("FILE", file, "file to create")->required();
   create->add_option("--spec", spec, "JSON specification")->required();
   create->add_flag("--replace", replace, "replace an existing file");
 
   auto* save = app.add_subcommand("save", "Write the specification and every record to a JSON-lines file")
-                   ->footer("Example: rmutil save data/AUFTVE02.DTA orders.jsonl");
+                   ->footer("Example:\n  rmutil save AUF/24000311.AUF order.jsonl");
   save->add_option("FILE", file, "record-manager file")->required();
   save->add_option("OUT", path, "output file")->required();
 
   auto* load = app.add_subcommand("load", "Create a file from a save file, records byte for byte")
-                   ->footer("Example: rmutil load copy.dta orders.jsonl --replace");
+                   ->footer("Example:\n  rmutil save AUF/24000311.AUF order.jsonl && rmutil load copy.dta - --replace < order.jsonl");
   load->add_option("FILE", file, "file to create")->required();
-  load->add_option("IN", path, "save file written by rmutil save")->required();
+  load->add_option("IN", path, "save file written by rmutil save; - reads standard input")->required();
   load->add_flag("--replace", replace, "replace an existing file");
 
   auto* check = app.add_subcommand("check", "Check the file's integrity and its key indexes")
                     ->footer("Exit codes: 0 clean, 1 problems found (each printed), 2 the file cannot be opened.\n"
-                            "Example: rmutil check data/AUFTVE02.DTA");
+                            "Example:\n  rmutil check AUF/24000311.AUF");
   check->add_option("FILE", file, "record-manager file")->required();
 
   auto* migrate = app.add_subcommand("migrate", "Copy an installation's record-manager files to --server or back")
-                      ->footer("Example: rmutil migrate ./inst --to-server --server 'host=db1 dbname=q6'\n"
-                               "         rmutil migrate ./inst --to-folders --server 'host=db1 dbname=q6'");
+                      ->footer("Example:\n  rmutil migrate . --to-server --server 'host=db1 dbname=q6'\n"
+                               "  rmutil migrate . --to-folders --replace --server 'host=db1 dbname=q6'");
   migrate->add_option("DIR", path, "installation folder")->required();
   bool toServer = false, toFolders = false;
   auto* ts = migrate->add_flag("--to-server", toServer, "from the folders to the server");
@@ -64,7 +72,22 @@ int main(int argc, char** argv) {
   ts->excludes(tf);
   migrate->add_flag("--replace", replace, "replace files that exist at the target");
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return 0;
+  } catch (const CLI::CallForAllHelp&) {
+    std::cout << app.help("", CLI::AppFormatMode::All);
+    return 0;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    // One line, as every other error.
+    std::cerr << "rmutil: " << e.what() << " (see rmutil --help)\n";
+    return 2;
+  }
   options.serverRoot = std::filesystem::absolute(root).lexically_normal().string();
   // On a server a relative FILE names the file of the installation folder.
   if (!options.server.empty() && !file.empty() && std::filesystem::path(file).is_relative())

@@ -74,7 +74,8 @@ int cmdMigrate(const std::string& dirText, bool toServer, bool replace) {
       std::cout << fs::path(path).lexically_relative(dir).string() << "\n";
     }
   }
-  std::cout << "migrated " << fileCount << " files, " << records << " records "
+  auto counted = [](size_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); };
+  std::cout << "migrated " << counted(fileCount, "file") << ", " << counted(records, "record") << " "
             << (toServer ? "to the server" : "into the folders of " + dir.string()) << "\n";
   if (toServer)
     std::cout << "the installation uses them once host.json names the server: \"server\": \"" << server.server

@@ -147,7 +147,9 @@ struct InstallOptions {
 
 // Writes a complete installation into `dir` (created if missing): host.json
 // with German default texts, the folders the area paths name (with "AUF"
-// below area 1), DEUTSCH.ALT in area 3 and an empty settings database.
+// below area 1), DEUTSCH.ALT and the surcharge file ZufKKalk.Dat with the
+// default rates in area 3 (on the server when `options.server` names one),
+// KAPA.INI when a booking mode is given, and an empty settings database.
 // Existing files are overwritten.
 void writeInstallation(const std::filesystem::path& dir, const InstallOptions& options = {});
 

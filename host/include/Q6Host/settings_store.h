@@ -54,6 +54,12 @@ class SettingsStore {
   std::unique_ptr<Backend> backend_;
 };
 
+// Throws std::runtime_error, one line, when `database` exists but cannot be
+// read or is some other SQLite file (tables of its own, or not SQLite at
+// all): the store never writes its table into a file that is not its own.
+// A missing file is fine (the store creates it).
+void checkSettingsDatabase(const std::filesystem::path& database);
+
 // The store of the active installation (opened on first use); throws
 // std::runtime_error when no installation is active.
 SettingsStore& activeSettingsStore();
