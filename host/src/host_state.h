@@ -23,6 +23,12 @@ recman::FileSpec oneKeySpec(uint16_t recordLength, uint16_t keyChars, uint16_t f
 // file lookup then also finds files on the server.
 void useRecordManagerOf(const Installation& installation);
 
+// Refuses an installation whose record-manager files were moved elsewhere
+// (InstallationError saying where), and notes in its shop, if it has one,
+// that this workstation connected. A server that cannot be reached is left
+// to the record manager's own check.
+void checkInWithShop(const Installation& installation);
+
 // The active installation or nullptr (same as activeInstallation()).
 inline const Installation* installation() { return activeInstallation(); }
 

@@ -8,6 +8,7 @@
 
 #include <Pevra/B_String.h>
 #include <recman/engine.h>
+#include <recman/shop.h>
 
 #include "currency_fields.h"
 
@@ -69,26 +70,80 @@ void saveInstallation(const Installation& inst, const fs::path& dir) {
   writeWholeFile(home / "host.json", j.dump(2) + "\n");
 }
 
-void writeInstallation(const fs::path& dir, const InstallOptions& options) {
+namespace {
+
+// The folder's own part of an installation: host.json, its folders, the
+// collating sequence and the settings database.
+void writeFolder(const Installation& inst) {
+  for (const auto& a : inst.areas) fs::create_directories(a);
+  fs::create_directories(inst.areas[0] / "AUF");
+  writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
+  saveInstallation(inst, inst.home);
+  SettingsStore store(inst.settingsDatabase);
+}
+
+// What the shop's first installation lays down for every one after it.
+void writeShopFiles(const Installation& inst, const InstallOptions& options,
+                    const std::function<void(const Installation&)>& fillNewShop) {
+  writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges(), &inst);
+  if (options.kapaBookingMode >= 0) writeBookingMode(inst, options.kapaBookingMode);
+  if (fillNewShop) fillNewShop(inst);
+}
+
+InstallResult writeServerInstallation(const Installation& inst, const InstallOptions& options,
+                                      const std::function<void(const Installation&)>& fillNewShop) {
+  if (recman::namesPassword(inst.server))
+    throw InstallationError("the server connection must not hold a password: put it in ~/.pgpass or PGPASSWORD");
+  const recman::Options rm = detail::recordManagerOptions(inst);
+  recman::Engine probe(rm);  // lays the schema down on a new database
+  if (probe.ready() != recman::status::ok)
+    throw InstallationError("cannot reach the record-manager server: " + probe.lastError());
+  recman::Shop shop(rm);
+  InstallResult result;
+  if (shop.ready() || shop.lockSetup() || shop.fileCount(result.shopFiles))
+    throw InstallationError("cannot reach the record-manager server: " + shop.lastError());
+  result.joined = result.shopFiles > 0;
+  const std::string held = "the server already holds a shop with " + std::to_string(result.shopFiles) + " files";
+  if (result.joined && options.newShopOnly)
+    throw InstallationError(held + ": demo documents go into a new shop only; join it without --demo");
+  if (result.joined && options.kapaBookingMode >= 0)
+    throw InstallationError(held + ": its booking mode is the shop's, set it with 'q6aft config set booking-mode N'");
+  writeFolder(inst);
+  if (!result.joined) {
+    shop.prepare();  // without the owner's rights the shop keeps no list of workstations
+    writeShopFiles(inst, options, fillNewShop);
+  }
+  return result;  // the setup lock goes with the shop's connection
+}
+
+}  // namespace
+
+InstallResult writeInstallation(const fs::path& dir, const InstallOptions& options,
+                                const std::function<void(const Installation&)>& fillNewShop) {
+  std::error_code ec;
+  const bool made = !fs::exists(dir, ec);
+  // A folder made here and then refused (a shop that cannot be joined so) is
+  // not left behind.
+  struct Undo {
+    const fs::path& dir;
+    bool armed;
+    ~Undo() {
+      std::error_code ignored;
+      if (armed) fs::remove_all(dir, ignored);
+    }
+  } undo{dir, made};
   try {
     fs::create_directories(dir);
     Installation inst = defaultInstallation(dir, options);
+    InstallResult result;
     if (!inst.server.empty()) {
-      if (recman::namesPassword(inst.server))
-        throw InstallationError("the server connection must not hold a password: put it in ~/.pgpass or PGPASSWORD");
-      recman::Engine probe(detail::recordManagerOptions(inst));
-      if (probe.ready() != recman::status::ok)
-        throw InstallationError("cannot reach the record-manager server: " + probe.lastError());
+      result = writeServerInstallation(inst, options, fillNewShop);
+    } else {
+      writeFolder(inst);
+      writeShopFiles(inst, options, fillNewShop);
     }
-    for (const auto& a : inst.areas) fs::create_directories(a);
-    fs::create_directories(inst.areas[0] / "AUF");
-    writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
-    writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges(), &inst);
-    saveInstallation(inst, inst.home);
-    SettingsStore store(inst.settingsDatabase);
-    if (options.kapaBookingMode >= 0)
-      writeWholeFile(inst.home / "KAPA.INI",
-                "[Norvik6Liefertermin]\r\nUebergebeLT=" + std::to_string(options.kapaBookingMode) + "\r\n");
+    undo.armed = false;
+    return result;
   } catch (const fs::filesystem_error& e) {
     throw InstallationError(std::string("cannot write the installation: ") + e.what());
   } catch (const std::runtime_error& e) {

@@ -57,6 +57,12 @@ std::string checkKind(const std::string& kind);
 // Document numbers: 1 to 8 characters, no blank-only, no separators.
 std::string checkDocNr(const std::string& docnr);
 
+// A workstation's name (letters, digits, "-", "_", ".", at most 40) and a
+// user's (no control character, not blank, at most 40 characters); a name
+// that is neither is a UserError saying why.
+std::string checkWorkstationName(const std::string& name);
+std::string checkUserName(const std::string& name);
+
 // A read-only installation or medium: requireWritable throws a UserError that
 // says so, for `what` the command would write into `folder`. storageNote is
 // ": the installation is read-only (..)" when `folder` cannot be written,
@@ -95,5 +101,8 @@ void addDeliveryCommands(CLI::App& app, Session& s);
 void addBiCommands(CLI::App& app, Session& s);
 void addKapaCommands(CLI::App& app, Session& s);
 void addTransferCommand(CLI::App& app, Session& s);
+void addConfigCommands(CLI::App& app, Session& s);
+void addShopCommands(CLI::App& app, Session& s);
+void addBackupCommand(CLI::App& app, Session& s);
 
 }  // namespace q6cli

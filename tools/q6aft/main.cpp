@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
   addBiCommands(app, session);
   addKapaCommands(app, session);
   addTransferCommand(app, session);
+  addConfigCommands(app, session);
+  addShopCommands(app, session);
+  addBackupCommand(app, session);
 
   try {
     app.parse(argc, argv);
