@@ -96,8 +96,11 @@ InstallResult writeServerInstallation(const Installation& inst, const InstallOpt
     throw InstallationError("the server connection must not hold a password: put it in ~/.pgpass or PGPASSWORD");
   const recman::Options rm = detail::recordManagerOptions(inst);
   recman::Engine probe(rm);  // lays the schema down on a new database
-  if (probe.ready() != recman::status::ok)
-    throw InstallationError("cannot reach the record-manager server: " + probe.lastError());
+  if (recman::Status st = probe.ready())
+    throw InstallationError(st == recman::status::serverUnavailable
+                                ? "cannot reach the record-manager server: " + probe.lastError()
+                                : "the record-manager server cannot be used: status " + std::to_string(st) + " " +
+                                      probe.lastError());
   recman::Shop shop(rm);
   InstallResult result;
   if (shop.ready() || shop.lockSetup() || shop.fileCount(result.shopFiles))

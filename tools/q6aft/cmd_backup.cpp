@@ -16,9 +16,11 @@
 namespace q6cli {
 namespace {
 
+// Files of the databases' own: their journals and the lock files of the
+// record manager.
 bool sideFile(const fs::path& p) {
   const std::string n = p.filename().string();
-  for (const char* end : {"-journal", "-wal", "-shm"})
+  for (const char* end : {"-journal", "-wal", "-shm", ".lck"})
     if (n.size() > std::strlen(end) && n.compare(n.size() - std::strlen(end), std::string::npos, end) == 0) return true;
   return false;
 }

@@ -161,7 +161,7 @@ int cmdLoad(const std::string& file, const std::string& inPath, bool replace) {
 
 int cmdCheck(const std::string& file) {
   {
-    recman::Engine e;
+    recman::Engine e{engineOptions()};
     OpenFile f(e, file);  // a file that cannot be opened is exit 2, whatever the status
   }
   recman::Status st = 0;

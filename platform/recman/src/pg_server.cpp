@@ -47,7 +47,11 @@ Status PgServer::schema() {
     // No schema yet: laid down once, by whoever comes first.
     st = data_->exec("BEGIN");
     if (!st) st = data_->exec("SELECT pg_advisory_xact_lock(1919246957)");
-    if (!st) st = data_->exec("SELECT to_regclass('recman_format') IS NULL", &r);
+    // Asked of pg_class with this statement's snapshot: a name lookup may
+    // still answer from before the lock, when another laid the schema down.
+    if (!st)
+      st = data_->exec("SELECT NOT EXISTS (SELECT 1 FROM pg_class WHERE relname = 'recman_format'"
+                       " AND relnamespace = current_schema()::regnamespace)", &r);
     if (!st && r.text(0, 0) == "t")
       st = data_->exec(std::string(kSchema) + "INSERT INTO recman_format VALUES ('recman', " +
                        std::to_string(kServerFormatVersion) + ")");
