@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
+
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -82,12 +84,21 @@ void writeFolder(const Installation& inst) {
   SettingsStore store(inst.settingsDatabase);
 }
 
+struct FromTheFilling {
+  std::exception_ptr error;
+};
+
 // What the shop's first installation lays down for every one after it.
 void writeShopFiles(const Installation& inst, const InstallOptions& options,
                     const std::function<void(const Installation&)>& fillNewShop) {
   writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges(), &inst);
   if (options.kapaBookingMode >= 0) writeBookingMode(inst, options.kapaBookingMode);
-  if (fillNewShop) fillNewShop(inst);
+  if (!fillNewShop) return;
+  try {
+    fillNewShop(inst);
+  } catch (...) {
+    throw FromTheFilling{std::current_exception()};  // the caller's own failure, passed on as it is
+  }
 }
 
 InstallResult writeServerInstallation(const Installation& inst, const InstallOptions& options,
@@ -147,6 +158,8 @@ InstallResult writeInstallation(const fs::path& dir, const InstallOptions& optio
     }
     undo.armed = false;
     return result;
+  } catch (const FromTheFilling& f) {
+    std::rethrow_exception(f.error);
   } catch (const fs::filesystem_error& e) {
     throw InstallationError(std::string("cannot write the installation: ") + e.what());
   } catch (const std::runtime_error& e) {
