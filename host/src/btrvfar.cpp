@@ -55,11 +55,12 @@ recman::Engine& recordManager() {
   return *slot();
 }
 
-void useRecordManagerOf(const Installation&) {
+void useRecordManagerOf(const Installation& installation) {
   recman::Options o = recordManagerOptions();
   if (!slot() || slot()->options().server != o.server || slot()->options().serverRoot != o.serverRoot)
     slot() = std::make_unique<recman::Engine>(o);
   B_setFileLookup(o.server.empty() ? nullptr : onServer);
+  useShopFilesOf(installation);
 }
 
 }  // namespace q6host::detail

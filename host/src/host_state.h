@@ -5,6 +5,8 @@
 
 #include <recman/engine.h>
 
+#include <functional>
+
 namespace q6host::detail {
 
 // Closes the settings database so the next access opens the active one.
@@ -22,6 +24,12 @@ recman::FileSpec oneKeySpec(uint16_t recordLength, uint16_t keyChars, uint16_t f
 // Points the record manager at the installation's storage; the runtime's
 // file lookup then also finds files on the server.
 void useRecordManagerOf(const Installation& installation);
+// Installs the runtime's store of the shop's plain files when the
+// installation names a server (removes it otherwise).
+void useShopFilesOf(const Installation& installation);
+// Runs `write` with the plain files going where `installation` keeps them
+// (for writing an installation other than the active one).
+void withShopFilesOf(const Installation& installation, const std::function<void()>& write);
 
 // Refuses an installation whose record-manager files were moved elsewhere
 // (InstallationError saying where), and notes in its shop, if it has one,

@@ -74,26 +74,29 @@ void saveInstallation(const Installation& inst, const fs::path& dir) {
 
 namespace {
 
-// The folder's own part of an installation: host.json, its folders, the
-// collating sequence and the settings database.
-void writeFolder(const Installation& inst) {
-  for (const auto& a : inst.areas) fs::create_directories(a);
-  fs::create_directories(inst.areas[0] / "AUF");
-  writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
-  saveInstallation(inst, inst.home);
-  SettingsStore store(inst.settingsDatabase);
-}
-
+// A failure of the caller's filling, carried past the wrapping of the
+// installation's own failures.
 struct FromTheFilling {
   std::exception_ptr error;
 };
 
-// What the shop's first installation lays down for every one after it.
-void writeShopFiles(const Installation& inst, const InstallOptions& options,
-                    const std::function<void(const Installation&)>& fillNewShop) {
-  writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges(), &inst);
-  if (options.kapaBookingMode >= 0) writeBookingMode(inst, options.kapaBookingMode);
-  if (!fillNewShop) return;
+// An installation in this order: its folders; when it is the shop's first,
+// what the shop keeps for every one after it (the collating sequence, the
+// surcharge file, KAPA.INI); its own host.json and settings database; and
+// last what the caller fills a new shop with.
+void writeAll(const Installation& inst, const InstallOptions& options, bool newShop,
+              const std::function<void(const Installation&)>& fillNewShop) {
+  for (const auto& a : inst.areas) fs::create_directories(a);
+  fs::create_directories(inst.areas[0] / "AUF");
+  if (newShop)
+    detail::withShopFilesOf(inst, [&] {  // a shop keeps DEUTSCH.ALT and KAPA.INI on its server
+      writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
+      writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges(), &inst);
+      if (options.kapaBookingMode >= 0) writeBookingMode(inst, options.kapaBookingMode);
+    });
+  saveInstallation(inst, inst.home);
+  SettingsStore store(inst.settingsDatabase);
+  if (!newShop || !fillNewShop) return;
   try {
     fillNewShop(inst);
   } catch (...) {
@@ -122,11 +125,7 @@ InstallResult writeServerInstallation(const Installation& inst, const InstallOpt
     throw InstallationError(held + ": demo documents go into a new shop only; join it without --demo");
   if (result.joined && options.kapaBookingMode >= 0)
     throw InstallationError(held + ": its booking mode is the shop's, set it with 'q6aft config set booking-mode N'");
-  writeFolder(inst);
-  if (!result.joined) {
-    shop.prepare();  // without the owner's rights the shop keeps no list of workstations
-    writeShopFiles(inst, options, fillNewShop);
-  }
+  writeAll(inst, options, !result.joined, fillNewShop);
   return result;  // the setup lock goes with the shop's connection
 }
 
@@ -153,8 +152,7 @@ InstallResult writeInstallation(const fs::path& dir, const InstallOptions& optio
     if (!inst.server.empty()) {
       result = writeServerInstallation(inst, options, fillNewShop);
     } else {
-      writeFolder(inst);
-      writeShopFiles(inst, options, fillNewShop);
+      writeAll(inst, options, true, fillNewShop);
     }
     undo.armed = false;
     return result;

@@ -107,7 +107,7 @@ void writeBookingMode(const Installation& installation, int mode) {
   const std::filesystem::path file = kapaIniPath(installation);
   std::string bytes = readPlainFile(file).value_or("");
   Encoding e = bytes.empty() ? Encoding::Ansi : encodingOf(bytes);
-  replacePlainFile(file, encode(withValue(decode(bytes), B_String::fromUtf8(std::to_string(mode)).str()), e));
+  writeWholeFile(file, encode(withValue(decode(bytes), B_String::fromUtf8(std::to_string(mode)).str()), e));
 }
 
 }  // namespace q6host

@@ -21,12 +21,9 @@ std::string recordManagerFailure(const std::string& what, const std::filesystem:
 
 namespace q6host {
 
-// A plain file through the runtime's file layer (so it lands where the
-// runtime keeps plain files): its bytes, or nothing when it is missing.
+// A whole plain file through the runtime's file layer (from the shop's
+// server when it keeps it there): its bytes, or nothing when it is missing.
 // Throws InstallationError naming the file when it cannot be read.
 std::optional<std::string> readPlainFile(const std::filesystem::path& file);
-// Puts `bytes` in the place of the file in one step (a new file beside it,
-// then the runtime's atomic replace), so a reader sees the old or the new.
-void replacePlainFile(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace q6host

@@ -55,10 +55,11 @@ class ServerCli : public ::testing::Test {
   }
 
   // Every byte of every record-manager file on the server: the catalogue,
-  // the records and the key entries, in one digest per table.
+  // the records, the key entries and the shared plain files and stores, in
+  // one digest per table.
   std::vector<std::string> serverContent() const {
     std::vector<std::string> out;
-    for (const char* t : {"recman_files", "recman_records", "recman_keys"}) {
+    for (const char* t : {"recman_files", "recman_records", "recman_keys", "recman_shared"}) {
       auto rows = sql(std::string("SELECT count(*) || ' ' || coalesce(md5(string_agg(t::text, '|' ORDER BY t::text)), '') FROM ") + t + " t");
       out.push_back(t + (" " + (rows.empty() ? std::string() : rows[0])));
     }

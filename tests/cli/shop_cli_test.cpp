@@ -170,6 +170,16 @@ TEST_F(Shop, ConfigShowsWhoseEachSettingIsAndSetsThem) {
   EXPECT_EQ(keys["workstation"], std::make_pair(std::string("ws2"), std::string("workstation")));
   EXPECT_EQ(keys["booking-mode"], std::make_pair(std::string("2"), std::string("shop")));
   EXPECT_EQ(keys["server"].second, "workstation");
+  // The shop's setting is the first workstation's too; the user is ws2's own.
+  const json first = json::parse(q6({"--home", home("ws1"), "config", "show", "--json"}).out);
+  for (const auto& k : first["keys"]) {
+    if (k["key"] == "booking-mode") {
+      EXPECT_EQ(k["value"], "2");
+    } else if (k["key"] == "user") {
+      EXPECT_EQ(k["value"], "BENUTZER");
+    }
+  }
+  EXPECT_FALSE(fs::exists(home("ws2") + "/KAPA.INI"));
 
   // Values the checks refuse change nothing.
   const std::string hostJson = readBytes(home("ws2") + "/host.json");
@@ -228,7 +238,7 @@ TEST_F(Shop, StatusShowsWorkstationsFilesAndTheLocksHeldNow) {
   ToolResult st = q6({"--home", home("ws1"), "shop", "status", "--json"});
   ASSERT_EQ(st.exitCode, 0) << st.err;
   json j = json::parse(st.out);
-  EXPECT_EQ(j["schemaVersion"], 1);
+  EXPECT_EQ(std::to_string(j["schemaVersion"].get<int>()), sql("SELECT version FROM recman_format")[0]);
   EXPECT_EQ(std::to_string(j["files"].get<int>()), sql("SELECT count(*) FROM recman_files")[0]);
   EXPECT_EQ(j["server"].get<std::string>().find("password"), std::string::npos);
   std::map<std::string, std::string> seen;

@@ -5,6 +5,7 @@
 #include <Pevra/B_String.h>
 #include <Q6Host/input_checks.h>
 #include <Q6Host/installation.h>
+#include <Q6Host/shop_files.h>
 
 #include <recman/engine.h>
 #include <recman/shop.h>
@@ -101,10 +102,10 @@ const Key kKeys[] = {
      [](Installation& i, const std::string& v) {
        int mode = bookingModeValue(v);
        q6host::writeBookingMode(i, mode);
-       std::string where = q6host::kapaIniPath(i).string();
-       if (i.server.empty()) return "booking mode set to " + v + " in " + where;
-       return "booking mode set to " + std::to_string(mode) + " for the whole shop, every workstation's booking run (" +
-              where + ")";
+       const fs::path file = q6host::kapaIniPath(i);
+       if (!q6host::onShopServer(i, file)) return "booking mode set to " + std::to_string(mode) + " in " + file.string();
+       return "booking mode set to " + std::to_string(mode) +
+              " for the whole shop: every workstation's booking run uses it (KAPA.INI on the shop's server)";
      }},
 };
 

@@ -25,6 +25,7 @@ nlohmann::json asJson(const recman::ShopStatus& st) {
 
 std::string lockText(const recman::ShopLock& l) {
   std::string what = l.file.empty() ? "a file no longer there" : l.file;
+  if (what.rfind("file ", 0) == 0) what = what.substr(5);  // a plain file of the shop
   what += l.record ? " record " + std::to_string(l.record) : " (opened exclusively)";
   std::string holder = l.holder.empty() ? "a session without a name" : l.holder;
   return what + "  held by " + holder + " (" + l.client + ", server process " + std::to_string(l.pid) +
@@ -53,8 +54,7 @@ void runStatus(Session& s) {
             << "sessions      " << st.sessions << " on the shop's database now\n";
   if (!st.moved.empty()) std::cout << "moved         " << st.moved << "\n";
   if (!st.workstationsRecorded) {
-    std::cout << "workstations  not recorded: the shop's table recman_shop is missing (an older shop; "
-                 "'rmutil --server CONNINFO migrate' as the owner lays it down)\n";
+    std::cout << "workstations  not recorded: the server's schema is older than this program's\n";
   } else {
     std::cout << "workstations  " << st.workstations.size() << "\n";
     for (const auto& w : st.workstations)

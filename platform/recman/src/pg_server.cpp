@@ -21,6 +21,14 @@ const char* const kSchema =
     "CREATE UNIQUE INDEX recman_keys_unique ON recman_keys(file, key, w) WHERE uniq;"
     "CREATE INDEX recman_keys_record ON recman_keys(file, id);";
 
+// Version 2: what a shop shares beside its files (named contents, and the
+// numbers that holds on names lock).
+const char* const kSchema2 =
+    "CREATE TABLE recman_shared(space text COLLATE \"C\" NOT NULL, name text COLLATE \"C\" NOT NULL,"
+    " data bytea NOT NULL, PRIMARY KEY (space, name));"
+    "CREATE TABLE recman_shared_holds(id serial PRIMARY KEY, space text COLLATE \"C\" NOT NULL,"
+    " name text COLLATE \"C\" NOT NULL, UNIQUE (space, name));";
+
 constexpr size_t kIdleConnections = 16;
 
 }  // namespace
@@ -42,28 +50,42 @@ Status PgServer::start() {
 
 Status PgServer::schema() {
   PgResult r;
-  Status st = data_->exec("SELECT to_regclass('recman_format') IS NULL", &r);
-  if (!st && r.text(0, 0) == "t") {
-    // No schema yet: laid down once, by whoever comes first.
-    st = data_->exec("BEGIN");
-    if (!st) st = data_->exec("SELECT pg_advisory_xact_lock(1919246957)");
+  const std::string current = std::to_string(kServerFormatVersion);
+  // The version, or "" when there is no schema yet.
+  auto version = [&](Status& st) -> std::string {
     // Asked of pg_class with this statement's snapshot: a name lookup may
     // still answer from before the lock, when another laid the schema down.
-    if (!st)
-      st = data_->exec("SELECT NOT EXISTS (SELECT 1 FROM pg_class WHERE relname = 'recman_format'"
-                       " AND relnamespace = current_schema()::regnamespace)", &r);
-    if (!st && r.text(0, 0) == "t")
-      st = data_->exec(std::string(kSchema) + "INSERT INTO recman_format VALUES ('recman', " +
-                       std::to_string(kServerFormatVersion) + ")");
+    st = data_->exec("SELECT NOT EXISTS (SELECT 1 FROM pg_class WHERE relname = 'recman_format'"
+                     " AND relnamespace = current_schema()::regnamespace)", &r);
+    if (st || r.text(0, 0) == "t") return std::string();
+    st = data_->exec("SELECT coalesce(string_agg(format || ' ' || version, ','), '?') FROM recman_format", &r);
+    return st ? std::string() : r.text(0, 0);
+  };
+  Status st = status::ok;
+  std::string v = version(st);
+  if (!st && (v.empty() || v == "recman 1")) {
+    // No schema yet, or an older one: laid down or brought up once, by
+    // whoever comes first.
+    st = data_->exec("BEGIN");
+    if (!st) st = data_->exec("SELECT pg_advisory_xact_lock(1919246957)");
+    if (!st) v = version(st);
+    if (!st && v.empty())
+      st = data_->exec(std::string(kSchema) + kSchema2 + "INSERT INTO recman_format VALUES ('recman', " + current + ")");
+    else if (!st && v == "recman 1")
+      st = data_->exec(std::string(kSchema2) + "UPDATE recman_format SET version = " + current);
     if (!st) st = data_->exec("COMMIT");
-    if (st) data_->exec("ROLLBACK");
+    if (st) {
+      error_ = data_->error();
+      data_->exec("ROLLBACK");
+      return st;
+    }
+    v = version(st);
   }
-  if (!st) st = data_->exec("SELECT format, version FROM recman_format", &r);
   if (st) {
     error_ = data_->error();
     return st;
   }
-  if (r.rows() != 1 || r.text(0, 0) != "recman" || r.text(0, 1) != std::to_string(kServerFormatVersion)) {
+  if (v != "recman " + current) {
     error_ = "the server holds record-manager files of another format version";
     return status::ioError;
   }

@@ -1,10 +1,14 @@
-// The shop's administration on the server: its setup lock, its own table
-// (workstations seen, where its files were moved) and what it holds now.
+// The shop's administration on the server: its setup lock, the workstations
+// seen and where its files were moved (in the shared store), and what it
+// holds now.
+#include <recman/shared.h>
 #include <recman/shop.h>
 
-#include "pg_conn.h"
+#include "pg_store.h"
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace recman {
 
@@ -17,10 +21,6 @@ using detail::PgResult;
 // Advisory keys of one bigint: they never meet the file and record locks,
 // which take two int4 keys.
 constexpr const char* kSetupLock = "SELECT pg_advisory_lock(1919251304)";
-
-const char* const kShopTable =
-    "CREATE TABLE IF NOT EXISTS recman_shop(kind text NOT NULL, name text NOT NULL, value text NOT NULL,"
-    " at timestamptz NOT NULL DEFAULT now(), PRIMARY KEY (kind, name))";
 
 bool tableExists(PgConn& c, const char* table) {
   PgResult r;
@@ -48,17 +48,27 @@ std::string shownConninfo(const std::string& conninfo) {
   return out;
 }
 
+// Spaces of the shared store: a workstation's "seen\tuser" under its name,
+// and the one line saying where the shop's files were moved.
+constexpr const char* kWorkstations = "workstations";
+constexpr const char* kShopNotes = "shop";
+
 struct Shop::Impl {
-  explicit Impl(const std::string& conninfo) : conn(conninfo) {}
+  explicit Impl(const Options& o) : conn(o.server), shared(o) {}
   PgConn conn;
+  SharedStore shared;
   std::string error;
+  Status sharedFailed(Status st) {
+    error = shared.lastError();
+    return st;
+  }
   Status fail(Status st) {
     error = conn.error();
     return st;
   }
 };
 
-Shop::Shop(const Options& options) : impl_(std::make_unique<Impl>(options.server)) {
+Shop::Shop(const Options& options) : impl_(std::make_unique<Impl>(options)) {
   if (!impl_->conn.ok()) impl_->error = impl_->conn.error();
 }
 Shop::~Shop() = default;
@@ -80,44 +90,28 @@ Status Shop::fileCount(uint64_t& files) {
   return status::ok;
 }
 
-Status Shop::prepare() {
-  if (tableExists(impl_->conn, "recman_shop")) return status::ok;
-  if (Status st = impl_->conn.exec(kShopTable)) return impl_->fail(st);
-  return status::ok;
-}
-
 Status Shop::registerWorkstation(const std::string& workstation, const std::string& user) {
-  if (!tableExists(impl_->conn, "recman_shop")) return impl_->conn.ok() ? status::fileNotFound : impl_->fail(20);
-  PgParams p;
-  p.bytes(workstation).bytes(user);
-  PgResult r;
-  Status st = impl_->conn.run("shop_seen",
-                              "INSERT INTO recman_shop(kind, name, value) VALUES ('workstation', $1, $2)"
-                              " ON CONFLICT (kind, name) DO UPDATE SET value = EXCLUDED.value, at = now()",
-                              p, r);
-  return st ? impl_->fail(st) : status::ok;
+  std::time_t now = std::time(nullptr);
+  char seen[32];
+  std::strftime(seen, sizeof seen, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
+  const std::string entry = std::string(seen) + "\t" + user;
+  Status st = impl_->shared.write(kWorkstations, workstation, entry.data(), entry.size());
+  return st ? impl_->sharedFailed(st) : status::ok;
 }
 
 Status Shop::setMoved(const std::string& text) {
-  if (Status st = prepare()) return st;
-  PgParams p;
-  p.bytes(text);
-  PgResult r;
-  Status st = text.empty()
-                  ? impl_->conn.exec("DELETE FROM recman_shop WHERE kind = 'moved'")
-                  : impl_->conn.run("shop_moved",
-                                    "INSERT INTO recman_shop(kind, name, value) VALUES ('moved', '', $1)"
-                                    " ON CONFLICT (kind, name) DO UPDATE SET value = EXCLUDED.value, at = now()",
-                                    p, r);
-  return st ? impl_->fail(st) : status::ok;
+  Status st = text.empty() ? impl_->shared.remove(kShopNotes, "moved")
+                           : impl_->shared.write(kShopNotes, "moved", text.data(), text.size());
+  return st && st != status::fileNotFound ? impl_->sharedFailed(st) : status::ok;
 }
 
 Status Shop::moved(std::string& text) {
   text.clear();
-  if (!tableExists(impl_->conn, "recman_shop")) return impl_->conn.ok() ? status::ok : impl_->fail(20);
-  PgResult r;
-  if (Status st = impl_->conn.exec("SELECT value FROM recman_shop WHERE kind = 'moved'", &r)) return impl_->fail(st);
-  if (r.rows()) text = r.text(0, 0);
+  std::vector<uint8_t> data;
+  Status st = impl_->shared.read(kShopNotes, "moved", data);
+  if (st == status::fileNotFound) return status::ok;
+  if (st) return impl_->sharedFailed(st);
+  text.assign(data.begin(), data.end());
   return status::ok;
 }
 
@@ -131,25 +125,39 @@ Status Shop::status(ShopStatus& out) {
     if (r.rows()) out.schemaVersion = std::stoi(r.text(0, 0));
   }
   if (Status st = fileCount(out.files)) return st;
-  out.workstationsRecorded = tableExists(c, "recman_shop");
+  out.workstationsRecorded = tableExists(c, "recman_shared");
   if (out.workstationsRecorded) {
-    if (Status st = c.exec("SELECT name, value, to_char(at, 'YYYY-MM-DD HH24:MI:SS') FROM recman_shop"
-                           " WHERE kind = 'workstation' ORDER BY at DESC, name",
-                           &r))
-      return impl_->fail(st);
-    for (int i = 0; i < r.rows(); ++i) out.workstations.push_back({r.text(i, 0), r.text(i, 1), r.text(i, 2)});
+    std::vector<std::string> names;
+    if (Status st = impl_->shared.list(kWorkstations, "", names)) return impl_->sharedFailed(st);
+    for (const std::string& n : names) {
+      std::vector<uint8_t> data;
+      if (impl_->shared.read(kWorkstations, n, data)) continue;  // gone meanwhile
+      std::string entry(data.begin(), data.end());
+      size_t tab = entry.find('\t');
+      out.workstations.push_back({n, tab == std::string::npos ? "" : entry.substr(tab + 1), entry.substr(0, tab)});
+    }
+    std::sort(out.workstations.begin(), out.workstations.end(),
+              [](const ShopWorkstation& a, const ShopWorkstation& b) { return a.lastSeen > b.lastSeen; });
     if (Status st = moved(out.moved)) return st;
   }
   // The file and record locks take two int4 keys: the file's id, and the
-  // record's id or 0 for the file itself.
+  // record's id or 0 for the file itself; the shared store's holds on names
+  // (a plain file opened by a booking run) the class kSharedHoldClass.
   const std::string files = out.files ? "(SELECT name FROM recman_files f WHERE f.id = l.classid::int8)" : "NULL";
-  if (Status st = c.exec("SELECT coalesce(" + files + ", ''), l.objid::int8, l.mode = 'ExclusiveLock',"
-                         " coalesce(a.application_name, ''), coalesce(host(a.client_addr), 'local'), l.pid,"
-                         " to_char(a.backend_start, 'YYYY-MM-DD HH24:MI:SS')"
-                         " FROM pg_locks l LEFT JOIN pg_stat_activity a ON a.pid = l.pid"
-                         " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2"
-                         " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"
-                         " ORDER BY 1, 2, l.pid",
+  const std::string holds = out.workstationsRecorded
+                                ? "(SELECT h.space || ' ' || h.name FROM recman_shared_holds h WHERE h.id = l.objid::int8)"
+                                : "NULL";
+  const std::string holdClass = std::to_string(uint32_t(detail::kSharedHoldClass));
+  if (Status st = c.exec("SELECT CASE WHEN l.classid::int8 = " + holdClass + " THEN coalesce(" + holds +
+                             ", '') ELSE coalesce(" + files + ", '') END,"
+                             " CASE WHEN l.classid::int8 = " + holdClass + " THEN 0 ELSE l.objid::int8 END,"
+                             " l.mode = 'ExclusiveLock',"
+                             " coalesce(a.application_name, ''), coalesce(host(a.client_addr), 'local'), l.pid,"
+                             " to_char(a.backend_start, 'YYYY-MM-DD HH24:MI:SS')"
+                             " FROM pg_locks l LEFT JOIN pg_stat_activity a ON a.pid = l.pid"
+                             " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2"
+                             " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"
+                             " ORDER BY 1, 2, l.pid",
                          &r))
     return impl_->fail(st);
   for (int i = 0; i < r.rows(); ++i) {

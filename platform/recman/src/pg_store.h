@@ -15,7 +15,12 @@
 
 namespace recman::detail {
 
-constexpr int kServerFormatVersion = 1;
+constexpr int kServerFormatVersion = 2;
+
+// Advisory locks (kSharedHoldClass, n) are the shared store's holds on names
+// (n from recman_shared_holds); the two-number locks of files and records
+// lead with a file id, which is never negative.
+constexpr int32_t kSharedHoldClass = -1;
 
 // Does another session hold advisory lock ($1, $2)? Taken and at once given
 // back; a lock this session holds already only counts up and down.

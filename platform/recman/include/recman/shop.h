@@ -21,7 +21,7 @@ struct ShopWorkstation {
 };
 
 struct ShopLock {
-  std::string file;    // the file's name in the shop, or "" for a lock of no file
+  std::string file;    // the file's name in the shop, "SPACE NAME" of a shared-store hold, "" when gone
   int64_t record = 0;  // 0: the file itself
   bool exclusive = false;
   std::string holder;  // the holding session's application_name
@@ -34,7 +34,7 @@ struct ShopStatus {
   std::string server;  // shownConninfo
   int schemaVersion = 0;  // 0: no schema yet
   uint64_t files = 0;
-  bool workstationsRecorded = false;  // false: the shop's own table is missing
+  bool workstationsRecorded = false;  // false: a schema older than the shared store
   std::vector<ShopWorkstation> workstations;
   std::vector<ShopLock> locks;  // record locks and exclusive opens
   uint64_t sharedOpens = 0;     // sessions holding a file open (shared)
@@ -60,11 +60,7 @@ class Shop {
   Status lockSetup();
   // Record-manager files on the server; 0 when it holds no shop yet.
   Status fileCount(uint64_t& files);
-  // Lays down the shop's own table where an older schema lacks it (needs
-  // the owner's rights; without them 46 and nothing changes).
-  Status prepare();
-  // Notes that a workstation connected now, as `user`. 0, or 12 when the
-  // shop's own table is missing.
+  // Notes (in the shared store) that a workstation connected now, as `user`.
   Status registerWorkstation(const std::string& workstation, const std::string& user);
   Status status(ShopStatus& out);
   // Where the shop's files were moved (rmutil migrate --to-folders), so a
