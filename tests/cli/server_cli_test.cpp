@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -36,8 +37,13 @@ TEST_F(ServerCli, TwoWorkstationsShareOneOrderManagement) {
 // aside, the installation names where its files are now, and whatever would
 // still open them where they were is refused with a message.
 TEST_F(ServerCli, MigrateToTheServerAndBackByteForByte) {
-  ASSERT_EQ(q6({"init", home("inst"), "--demo"}).exitCode, 0);
+  ASSERT_EQ(q6({"init", home("inst"), "--demo", "--booking-mode", "2"}).exitCode, 0);
   ASSERT_EQ(q6({"--home", home("inst"), "capture", "--all", "02"}).exitCode, 0);
+  ASSERT_EQ(q6({"--home", home("inst"), "delivery-dates", "add", "24000311", "2024", "0520", "21"}).exitCode, 0);
+  const ToolResult waiting = q6({"--home", home("inst"), "delivery-dates", "show"});
+  const std::string kapa = home("inst") + "/KAPA.INI";
+  std::ifstream kapaIn(kapa, std::ios::binary);
+  const std::string kapaBytes((std::istreambuf_iterator<char>(kapaIn)), std::istreambuf_iterator<char>());
   std::string om = home("inst") + "/AUFVW/AUFTVE02.DTA";
   ToolResult local = rm({"dump", om, "--key", "1", "--json"});
   ASSERT_EQ(local.exitCode, 0) << local.err;
@@ -61,8 +67,13 @@ TEST_F(ServerCli, MigrateToTheServerAndBackByteForByte) {
   ToolResult check = rm({"--server", server_, "--root", home("inst"), "check", "AUFVW/AUFTVE02.DTA"});
   EXPECT_EQ(check.exitCode, 0) << check.out;
   EXPECT_NE(check.out.find("clean"), std::string::npos);
-  // The installation runs on the server now, with the same list.
+  // The installation runs on the server now, with the same list, the
+  // waiting delivery dates and the booking mode, which are the shop's now.
   EXPECT_EQ(q6({"--home", home("inst"), "list", "02"}).out, before.out);
+  EXPECT_NE(up.out.find("KAPA.INI\n"), std::string::npos) << up.out;
+  EXPECT_FALSE(fs::exists(kapa));
+  EXPECT_EQ(q6({"--home", home("inst"), "delivery-dates", "show"}).out, waiting.out);
+  EXPECT_NE(q6({"--home", home("inst"), "config", "show"}).out.find("booking-mode     shop         2"), std::string::npos);
 
   // Without the server nothing opens what was set aside or starts afresh.
   ToolResult stale = rm({"dump", om});
@@ -86,6 +97,9 @@ TEST_F(ServerCli, MigrateToTheServerAndBackByteForByte) {
   EXPECT_EQ(rm({"dump", om, "--key", "1", "--json"}).out, local.out);
   EXPECT_EQ(rm({"check", om}).exitCode, 0);
   EXPECT_EQ(q6({"--home", home("inst"), "list", "02"}).out, before.out);
+  EXPECT_EQ(q6({"--home", home("inst"), "delivery-dates", "show"}).out, waiting.out);
+  std::ifstream kapaBack(kapa, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kapaBack)), std::istreambuf_iterator<char>()), kapaBytes);
   // A workstation that still names the server is told where the files went.
   ToolResult left = q6({"--home", home("ws2"), "list", "02"});
   EXPECT_NE(left.exitCode, 0);

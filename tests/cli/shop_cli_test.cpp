@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +26,9 @@ std::string readBytes(const fs::path& file) {
   s << in.rdbuf();
   return s.str();
 }
+
+// What a command printed below its first line, which names the file's place.
+std::string belowFirstLine(const std::string& out) { return out.substr(std::min(out.size(), out.find('\n'))); }
 
 class Shop : public ServerCli {
  protected:
@@ -272,10 +276,7 @@ TEST_F(Shop, BackupOfAFolderInstallationWhileAHostHoldsItsFiles) {
   EXPECT_EQ(readBytes(home("copy") + "/KAPA.INI"), readBytes(home("inst") + "/KAPA.INI"));
   EXPECT_EQ(readBytes(home("copy") + "/SYSTEM/DEUTSCH.ALT"), readBytes(home("inst") + "/SYSTEM/DEUTSCH.ALT"));
   EXPECT_EQ(q6({"--home", home("copy"), "list", "02"}).out, q6({"--home", home("inst"), "list", "02"}).out);
-  auto records = [&](const char* inst) {  // the first line names the file's place
-    std::string shown = q6({"--home", home(inst), "doc", "show", "24000312"}).out;
-    return shown.substr(shown.find('\n'));
-  };
+  auto records = [&](const char* inst) { return belowFirstLine(q6({"--home", home(inst), "doc", "show", "24000312"}).out); };
   EXPECT_EQ(records("copy"), records("inst"));
 
   EXPECT_EQ(q6({"--home", home("inst"), "backup", home("copy")}).exitCode, 2);  // never over an earlier one
@@ -290,6 +291,7 @@ TEST_F(Shop, BackupOfAFolderInstallationWhileAHostHoldsItsFiles) {
 TEST_F(Shop, RestoredDumpServesAWorkstationWithTheSameShop) {
   createShop();
   ASSERT_EQ(q6({"--home", home("ws1"), "delete", "24000313", "02"}).exitCode, 0);
+  ASSERT_EQ(q6({"--home", home("ws1"), "delivery-dates", "add", "24000312", "2024", "0701", "27"}).exitCode, 0);
   const fs::path dump = dir_ / "shop.dump";
   ToolResult d = runTool({"/usr/bin/pg_dump", "--format=custom", "--file", dump.string(), "--dbname", server_}, dir_.string());
   ASSERT_EQ(d.exitCode, 0) << d.err;
@@ -310,8 +312,11 @@ TEST_F(Shop, RestoredDumpServesAWorkstationWithTheSameShop) {
     ASSERT_EQ(a.exitCode, 0) << a.err;
     EXPECT_EQ(rm({"--server", *restoredDb, "--root", home("ws2"), "dump", file}).out, a.out);
   }
-  // Waiting delivery dates and the users' settings travel with the dump
-  // once the shop keeps them on the server: compare them here then.
+  ToolResult waiting = q6({"--home", home("ws1"), "delivery-dates", "show"});
+  ASSERT_NE(waiting.out.find("24000312"), std::string::npos) << waiting.out;
+  EXPECT_EQ(belowFirstLine(q6({"--home", home("ws2"), "delivery-dates", "show"}).out), belowFirstLine(waiting.out));
+  // The users' settings travel with the dump once the shop keeps them on
+  // the server: compare them here then.
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 // database server; check through the record manager's calls.
 #include "rmutil.h"
 
+#include <Q6Host/installation.h>
+#include <Q6Host/shop_files.h>
+#include <recman/shared.h>
 #include <recman/shop.h>
 
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace rmutil {
 
@@ -99,6 +103,60 @@ void setAside(recman::Engine& from, bool local, const fs::path& dir, const fs::p
   }
 }
 
+// The plain files the installation's host keeps on a shop's server (the
+// delivery-date files, KAPA.INI, DEUTSCH.ALT); none without a host.json.
+std::vector<fs::path> shopPlainFiles(const fs::path& dir) {
+  if (!fs::exists(dir / "host.json")) return {};
+  try {
+    return q6host::shopPlainFiles(q6host::loadInstallation(dir));
+  } catch (const q6host::InstallationError& e) {
+    throw Failure(std::string("cannot read the installation: ") + e.what(), 2);
+  }
+}
+
+// A plain file's name on the server, as the host stores it.
+std::string sharedName(const fs::path& file, const fs::path& dir) {
+  fs::path rel = file.lexically_relative(dir);
+  return !rel.empty() && *rel.begin() != ".." ? rel.generic_string() : file.generic_string();
+}
+
+constexpr const char* kFileSpace = "file";
+
+// Copies the shop's plain files that the source holds; returns the ones
+// copied, each read back and compared.
+std::vector<fs::path> copyPlainFiles(recman::SharedStore& store, const fs::path& dir, bool toServer, bool replace) {
+  std::vector<fs::path> copied;
+  for (const fs::path& file : shopPlainFiles(dir)) {
+    const std::string name = sharedName(file, dir);
+    std::vector<uint8_t> bytes, back;
+    if (toServer) {
+      if (!fs::is_regular_file(file)) continue;
+      std::ifstream in(file, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (!replace && store.exists(kFileSpace, name))
+        throw Failure("cannot copy " + name + " there: " + statusText(recman::status::fileExists) + " (--replace replaces it)");
+      if (recman::Status st = store.write(kFileSpace, name, bytes.data(), bytes.size()))
+        throw Failure("cannot copy " + name + " to the server: " + statusText(st) + " " + store.lastError());
+      if (store.read(kFileSpace, name, back) || back != bytes) throw Failure(name + ": the server's copy differs");
+    } else {
+      recman::Status st = store.read(kFileSpace, name, bytes);
+      if (st == recman::status::fileNotFound) continue;
+      if (st) throw Failure("cannot read " + name + " on the server: " + statusText(st) + " " + store.lastError());
+      if (!replace && fs::exists(file))
+        throw Failure("cannot copy " + name + " there: " + statusText(recman::status::fileExists) + " (--replace replaces it)");
+      const fs::path fresh = file.string() + ".new";
+      std::ofstream out(fresh, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      out.close();
+      if (!out) throw Failure("cannot write " + fresh.string());
+      fs::rename(fresh, file);
+    }
+    copied.push_back(file);
+    std::cout << name << "\n";
+  }
+  return copied;
+}
+
 }  // namespace
 
 int cmdMigrate(const std::string& dirText, bool toServer, bool replace) {
@@ -149,9 +207,21 @@ int cmdMigrate(const std::string& dirText, bool toServer, bool replace) {
       std::cout << fs::path(path).lexically_relative(dir).string() << "\n";
     }
   }
+  recman::SharedStore store(server);
+  const std::vector<fs::path> plain = copyPlainFiles(store, dir, toServer, replace);
   const std::string shown = recman::shownConninfo(server.server);
   const fs::path backup = dir / (kBackupPrefix + timeText("%Y%m%d-%H%M%S"));
   setAside(from, toServer, dir, backup, moved);
+  for (const fs::path& file : plain) {
+    const fs::path aside = backup / fs::path(sharedName(file, dir));
+    if (toServer) {
+      fs::create_directories(aside.parent_path());
+      fs::rename(file, aside);
+    } else if (recman::Status st = store.rename(kFileSpace, sharedName(file, dir), kFileSpace,
+                                                sharedName(aside, dir), true)) {
+      throw Failure("copied, but cannot set " + sharedName(file, dir) + " aside on the server: " + statusText(st));
+    }
+  }
   recman::Shop shop(server);
   if (toServer) {
     std::ofstream(dir / recman::kMovedNote) << "the record-manager files of " << dir.string()
@@ -168,7 +238,7 @@ int cmdMigrate(const std::string& dirText, bool toServer, bool replace) {
   }
   // A connection string with a password never goes into host.json.
   bool named = !recman::namesPassword(server.server) && nameServer(dir, toServer ? server.server : "");
-  std::cout << "migrated " << moved.size() << " files, " << records << " records "
+  std::cout << "migrated " << moved.size() << " files, " << records << " records, " << plain.size() << " plain files "
             << (toServer ? "to the server" : "into the folders of " + dir.string()) << "\n";
   if (!moved.empty())
     std::cout << "the " << (toServer ? "folders'" : "server's") << " copies are set aside in "
