@@ -4,6 +4,7 @@
 #include <Q6Host/installation.h>
 
 #include <recman/engine.h>
+#include <recman/shared.h>
 
 #include <functional>
 
@@ -30,6 +31,10 @@ void useShopFilesOf(const Installation& installation);
 // Runs `write` with the plain files going where `installation` keeps them
 // (for writing an installation other than the active one).
 void withShopFilesOf(const Installation& installation, const std::function<void()>& write);
+// The shared store of the active shop (one server session for the process's
+// plain files, holds and whatever else keeps its data there), or nullptr
+// when the active installation names no server.
+recman::SharedStore* shopStore();
 
 // Refuses an installation whose record-manager files were moved elsewhere
 // (InstallationError saying where), and notes in its shop, if it has one,

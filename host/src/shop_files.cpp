@@ -79,6 +79,7 @@ class ShopFiles final : public B_FileStore {
     return 0;
   }
 
+  recman::SharedStore& store() { return store_; }
   bool serves(const Installation& inst) const { return home_ == normal(inst.home) && server_ == inst.server; }
   std::string nameOf(const fs::path& p) const {
     fs::path a = normal(p);
@@ -135,6 +136,11 @@ void useShopFilesOf(const Installation& inst) {
     s = std::make_shared<ShopFiles>(inst);
   }
   B_setFileStore(s);
+}
+
+recman::SharedStore* shopStore() {
+  auto& s = current();
+  return s ? &s->store() : nullptr;
 }
 
 void withShopFilesOf(const Installation& inst, const std::function<void()>& write) {

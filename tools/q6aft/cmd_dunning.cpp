@@ -151,8 +151,8 @@ B_String textFileName() { return Q_Global::GetActive()->GetBereichS().gA(1, 2) +
 void runTextCreate(Session& s, bool force) {
   s.open();
   std::string path = B_HostPath(textFileName());
-  std::error_code ec;
-  if (fs::exists(path, ec) && !force)
+  // Asked of the record manager: on a server the file is there, not here.
+  if (B_dpath(textFileName(), true).len() > 0 && !force)
     throw UserError("the order text file " + path + " exists; creating it anew empties it: add --force to do so");
   short status = 0;
   runOperation([&] { P_auftdateitextcreate(status); });
