@@ -96,18 +96,26 @@ std::filesystem::path kapaIniPath(const Installation& installation) {
   return (path.is_relative() ? installation.home / path : path).lexically_normal();
 }
 
+std::optional<int> bookingModeOf(std::string_view bytes) {
+  std::u16string value;
+  if (!findValue(decode(std::string(bytes)), kSection, kKey, value) || value.empty()) return std::nullopt;
+  return static_cast<int16_t>(parseInt(value) & 0xFFFF);  // as the run reads it: a signed 16-bit number
+}
+
+std::string kapaIniWithBookingMode(std::string_view bytes, int mode) {
+  const std::string text(bytes);
+  Encoding e = text.empty() ? Encoding::Ansi : encodingOf(text);
+  return encode(withValue(decode(text), B_String::fromUtf8(std::to_string(mode)).str()), e);
+}
+
 std::optional<int> readBookingMode(const Installation& installation) {
   std::optional<std::string> bytes = readPlainFile(kapaIniPath(installation));
-  std::u16string value;
-  if (!bytes || !findValue(decode(*bytes), kSection, kKey, value) || value.empty()) return std::nullopt;
-  return static_cast<int16_t>(parseInt(value) & 0xFFFF);  // as the run reads it: a signed 16-bit number
+  return bytes ? bookingModeOf(*bytes) : std::nullopt;
 }
 
 void writeBookingMode(const Installation& installation, int mode) {
   const std::filesystem::path file = kapaIniPath(installation);
-  std::string bytes = readPlainFile(file).value_or("");
-  Encoding e = bytes.empty() ? Encoding::Ansi : encodingOf(bytes);
-  writeWholeFile(file, encode(withValue(decode(bytes), B_String::fromUtf8(std::to_string(mode)).str()), e));
+  writeWholeFile(file, kapaIniWithBookingMode(readPlainFile(file).value_or(""), mode));
 }
 
 }  // namespace q6host

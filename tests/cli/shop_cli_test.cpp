@@ -209,6 +209,15 @@ TEST_F(Shop, ConfigShowsWhoseEachSettingIsAndSetsThem) {
     EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
   }
   EXPECT_EQ(readBytes(home("ws2") + "/host.json"), hostJson);
+
+  // A workstation whose server has gone is pointed at the one that serves.
+  json j = json::parse(hostJson);
+  j["server"] = "host=" + dir_.string() + " port=1";
+  std::ofstream(home("ws2") + "/host.json") << j.dump(2);
+  ToolResult moved = q6({"--home", home("ws2"), "config", "set", "server", server_});
+  ASSERT_EQ(moved.exitCode, 0) << moved.err;
+  EXPECT_NE(moved.out.find("a shop with"), std::string::npos) << moved.out;
+  EXPECT_EQ(listed("ws2").size(), 5u);
 }
 
 // The booking mode is changed in place: the file's other sections, comments

@@ -146,7 +146,18 @@ void runShow(Session& s) {
 void runSet(Session& s, const std::string& name, const std::string& value) {
   const Key& k = keyNamed(name);
   if (!k.set) throw UserError(std::string(name) + " is not set here: " + k.help, 2);
-  Installation inst = openInstallation(s);
+  // A workstation's own setting needs no server (it may be the server that
+  // is being changed); the shop's does.
+  Installation inst;
+  if (k.shop) {
+    inst = openInstallation(s);
+  } else {
+    try {
+      inst = q6host::loadInstallation(s.homeDir());
+    } catch (const q6host::InstallationError& e) {
+      throw UserError(std::string("no installation to change: ") + e.what());
+    }
+  }
   std::string said;
   try {
     said = k.set(inst, value);

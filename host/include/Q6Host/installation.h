@@ -11,6 +11,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Q_Global;
@@ -120,6 +121,10 @@ std::u16string areaPathText(const std::filesystem::path& folder);
 std::filesystem::path kapaIniPath(const Installation& installation);
 std::optional<int> readBookingMode(const Installation& installation);
 void writeBookingMode(const Installation& installation, int mode);
+// The same on a file's bytes: the mode they hold, and the bytes with the mode
+// set (in the file's own encoding; lines end in CR LF).
+std::optional<int> bookingModeOf(std::string_view bytes);
+std::string kapaIniWithBookingMode(std::string_view bytes, int mode);
 
 // The canonical text-block key: the eight-character module name followed by
 // the block number; blanks dropped, upper case, leading zeros of the number
