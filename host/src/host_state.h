@@ -42,6 +42,15 @@ recman::SharedStore* shopStore();
 // to the record manager's own check.
 void checkInWithShop(const Installation& installation);
 
+// Why a record manager that gave `status` on reaching its storage cannot
+// work, as one line by the cause ("cannot reach the record-manager server:
+// …", "the record-manager server refuses this workstation: …").
+std::string unreadyText(short status, const std::string& lastError);
+
+// Who holds the lock that the last record-manager call met, when that call
+// ended in 84 or 85 (a message shown now is about it); else empty.
+std::string pendingLockHolder();
+
 // The active installation or nullptr (same as activeInstallation()).
 inline const Installation* installation() { return activeInstallation(); }
 

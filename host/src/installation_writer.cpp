@@ -95,7 +95,7 @@ void writeAll(const Installation& inst, const InstallOptions& options, bool newS
       if (options.kapaBookingMode >= 0) writeBookingMode(inst, options.kapaBookingMode);
     });
   saveInstallation(inst, inst.home);
-  SettingsStore store(inst.settingsDatabase);
+  if (inst.server.empty()) SettingsStore store(inst.settingsDatabase);  // a shop keeps its users' settings on the server
   if (!newShop || !fillNewShop) return;
   try {
     fillNewShop(inst);
@@ -110,15 +110,11 @@ InstallResult writeServerInstallation(const Installation& inst, const InstallOpt
     throw InstallationError("the server connection must not hold a password: put it in ~/.pgpass or PGPASSWORD");
   const recman::Options rm = detail::recordManagerOptions(inst);
   recman::Engine probe(rm);  // lays the schema down on a new database
-  if (recman::Status st = probe.ready())
-    throw InstallationError(st == recman::status::serverUnavailable
-                                ? "cannot reach the record-manager server: " + probe.lastError()
-                                : "the record-manager server cannot be used: status " + std::to_string(st) + " " +
-                                      probe.lastError());
+  if (recman::Status st = probe.ready()) throw InstallationError(detail::unreadyText(st, probe.lastError()));
   recman::Shop shop(rm);
   InstallResult result;
-  if (shop.ready() || shop.lockSetup() || shop.fileCount(result.shopFiles))
-    throw InstallationError("cannot reach the record-manager server: " + shop.lastError());
+  if (recman::Status st = shop.ready() ? shop.ready() : shop.lockSetup() ? shop.lockSetup() : shop.fileCount(result.shopFiles))
+    throw InstallationError(detail::unreadyText(st, shop.lastError()));
   result.joined = result.shopFiles > 0;
   const std::string held = "the server already holds a shop with " + std::to_string(result.shopFiles) + " files";
   if (result.joined && options.newShopOnly)

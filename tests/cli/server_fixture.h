@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,13 @@ class ServerCli : public ::testing::Test {
     PQclear(r);
     PQfinish(c);
     return rows;
+  }
+
+  void edit(const std::string& folder, const std::function<void(nlohmann::json&)>& change) {
+    nlohmann::json j;
+    std::ifstream(folder + "/host.json") >> j;
+    change(j);
+    std::ofstream(folder + "/host.json") << j.dump(2);
   }
 
   // Every byte of every record-manager file on the server: the catalogue,

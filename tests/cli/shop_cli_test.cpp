@@ -246,7 +246,7 @@ TEST_F(Shop, SettingTheBookingModeKeepsTheRestOfKapaIni) {
 TEST_F(Shop, StatusShowsWorkstationsFilesAndTheLocksHeldNow) {
   createShop();
   ASSERT_EQ(q6({"init", home("ws2"), "--server", server_, "--workstation", "ws2", "--user", "MEIER"}).exitCode, 0);
-  capture_test::Holder holder(CAPTURE_LOCK_HOLDER, "AUFVW/AUFTVE02.DTA", "24000311", home("ws2"));
+  capture_test::Holder holder(CLI_LOCK_HOLDER, "AUFVW/AUFTVE02.DTA", "24000311", home("ws2"));
   ASSERT_EQ(holder.readLine(), "locked 0");
   ToolResult st = q6({"--home", home("ws1"), "shop", "status", "--json"});
   ASSERT_EQ(st.exitCode, 0) << st.err;
@@ -262,6 +262,7 @@ TEST_F(Shop, StatusShowsWorkstationsFilesAndTheLocksHeldNow) {
   EXPECT_EQ(j["locks"][0]["file"], "AUFVW/AUFTVE02.DTA");
   EXPECT_GT(j["locks"][0]["record"].get<int64_t>(), 0);
   EXPECT_GT(j["locks"][0]["pid"].get<int>(), 0);
+  EXPECT_NE(j["locks"][0]["holder"].get<std::string>().find("ws2/MEIER"), std::string::npos) << st.out;
   holder.release();
   j = json::parse(q6({"--home", home("ws1"), "shop", "status", "--json"}).out);
   EXPECT_EQ(j["locks"].size(), 0u);
@@ -275,7 +276,7 @@ TEST_F(Shop, BackupOfAFolderInstallationWhileAHostHoldsItsFiles) {
   ASSERT_EQ(q6({"init", home("inst"), "--demo", "--booking-mode", "2"}).exitCode, 0);
   ASSERT_EQ(q6({"--home", home("inst"), "capture", "--all", "02"}).exitCode, 0);
   const std::string om = home("inst") + "/AUFVW/AUFTVE02.DTA";
-  capture_test::Holder holder(CAPTURE_LOCK_HOLDER, om, "24000311");
+  capture_test::Holder holder(CLI_LOCK_HOLDER, om, "24000311");
   ASSERT_EQ(holder.readLine(), "locked 0");
   ToolResult b = q6({"--home", home("inst"), "backup", home("copy")});
   ASSERT_EQ(b.exitCode, 0) << b.err;

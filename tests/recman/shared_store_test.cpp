@@ -203,8 +203,8 @@ TEST(SharedStore, AHoldDiesWithItsProcess) {
 TEST(SharedStore, AWriterKilledAtAnyMomentLeavesOldOrNew) {
   Options o = serverOptions();
   NEED_SERVER(o);
-  const size_t size = 4 << 20;
-  Child writer([o, size](int in, int out) {
+  constexpr size_t size = 4 << 20;
+  Child writer([o](int in, int out) {
     SharedStore s{o};
     wait(in);
     for (char c = 'a';; c = c == 'z' ? 'a' : char(c + 1)) {

@@ -81,6 +81,11 @@ void runAdd(Session& s, const std::vector<std::string>& args, long flags) {
             << deliveryFilePath().string() << "\n";
 }
 
+std::string takenByAnotherRun() {
+  return "the delivery-date file " + deliveryFilePath().string() +
+         " was taken by another booking run at the same moment: nothing booked here";
+}
+
 bool printedAsOriginal(const auftrlt& r) {
   fs::path file = B_HostPath(Q_Global::GetActive()->GetBereichS().gA(1, 1) + B_String("AUF\\") + documentName(r));
   auto clerk = q6host::DocumentFile::open(file).get("BEARBEITER");
@@ -133,7 +138,12 @@ void runBook(Session& s) {
   runOperation([&] { P_auftrlt_lieferterminauskapabuchen(frei); });
   const uint64_t updates = q6host::recordWrites().updates - updatesBefore;
   closeBlock5();
-  DeliveryFile after = readDeliveryFile();
+  // Another run may have the file now: one that had it all along (this one
+  // then wrote nothing), or took it the moment this one let go.
+  auto afterFree = readDeliveryFileWaiting();
+  if (!afterFree && updates == 0) throw UserError(takenByAnotherRun());
+  if (!afterFree) readDeliveryFile();  // says that it is held
+  const DeliveryFile& after = *afterFree;
 
   // What stayed is, in order, a part of what was there.
   ordered rows = ordered::array();
@@ -161,9 +171,7 @@ void runBook(Session& s) {
   }
   // A record is booked by writing its order; none written here means that
   // another run, started at the same moment, had the file.
-  if (booked > 0 && updates == 0)
-    throw UserError("the delivery-date file " + deliveryFilePath().string() +
-                    " was taken by another booking run at the same moment: nothing booked here");
+  if (booked > 0 && updates == 0) throw UserError(takenByAnotherRun());
   if (s.opt.json) {
     ordered j;
     j["mode"] = mode;

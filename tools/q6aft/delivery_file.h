@@ -27,6 +27,8 @@ std::filesystem::path deliveryFilePath();
 DeliveryFile readDeliveryFile();
 // The same, or nothing when a booking run holds the file.
 std::optional<DeliveryFile> readDeliveryFileIfFree();
+// The same, waiting up to kAddWait while a run holds the file.
+std::optional<DeliveryFile> readDeliveryFileWaiting();
 // How long an add waits for the file while a booking run or another add
 // holds it, before it gives up with a UserError.
 inline constexpr std::chrono::seconds kAddWait{10};

@@ -42,8 +42,17 @@ class OmFile {
   short open_ = 0;
 };
 
-// An entry's head fields and, for the kinds that have them, its totals, by
-// name (trailing blanks removed).
+// One field of an entry: its name, its width in characters and its text
+// (trailing blanks removed, code-0 characters shown as blanks).
+struct EntryField {
+  const char* name;
+  int width;
+  std::string text;
+};
+// An entry's head fields and, for the kinds that have them, its totals, in
+// one order per kind. `out` is reused, so a walk allocates nothing per entry.
+void entryFields(const std::vector<uint8_t>& image, const std::string& kind, std::vector<EntryField>& out);
+// The same by name.
 nlohmann::ordered_json decodeEntry(const std::vector<uint8_t>& image, const std::string& kind);
 
 }  // namespace q6cli

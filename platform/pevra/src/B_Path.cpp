@@ -240,6 +240,8 @@ void B_saveFile(const std::string& hostPath, std::string_view bytes) {
   std::string temp = p + ".~" + std::to_string(::getpid());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) pevra::raiseFor(errno, p);
+  struct stat before {};
+  if (::stat(p.c_str(), &before) == 0) ::fchmod(fd, before.st_mode & 07777);  // the file keeps its rights
   size_t done = 0;
   int err = 0;
   while (done < bytes.size() && !err) {

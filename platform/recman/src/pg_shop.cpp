@@ -20,7 +20,7 @@ using detail::PgResult;
 
 // Advisory keys of one bigint: they never meet the file and record locks,
 // which take two int4 keys.
-constexpr const char* kSetupLock = "SELECT pg_advisory_lock(1919251304)";
+constexpr const char* kSetupLock = "SELECT pg_advisory_lock(1919251304)";  // kept out of the status's locks
 
 bool tableExists(PgConn& c, const char* table) {
   PgResult r;
@@ -140,22 +140,29 @@ Status Shop::status(ShopStatus& out) {
               [](const ShopWorkstation& a, const ShopWorkstation& b) { return a.lastSeen > b.lastSeen; });
     if (Status st = moved(out.moved)) return st;
   }
-  // The file and record locks take two int4 keys: the file's id, and the
-  // record's id or 0 for the file itself; the shared store's holds on names
-  // (a plain file opened by a booking run) the class kSharedHoldClass.
+  // A file's locks take two int4 keys, (file id, 0); the shared store's holds
+  // on names (a plain file a booking run holds) (kSharedHoldClass, hold id);
+  // a record's lock the one bigint key of its id, unique in the shop.
   const std::string files = out.files ? "(SELECT name FROM recman_files f WHERE f.id = l.classid::int8)" : "NULL";
   const std::string holds = out.workstationsRecorded
                                 ? "(SELECT h.space || ' ' || h.name FROM recman_shared_holds h WHERE h.id = l.objid::int8)"
                                 : "NULL";
   const std::string holdClass = std::to_string(uint32_t(detail::kSharedHoldClass));
-  if (Status st = c.exec("SELECT CASE WHEN l.classid::int8 = " + holdClass + " THEN coalesce(" + holds +
+  const std::string key = "(l.classid::int8 << 32 | l.objid::int8)";
+  const std::string recordFile = out.files ? "(SELECT f.name FROM recman_records x JOIN recman_files f ON f.id = x.file"
+                                             " WHERE x.id = " + key + " LIMIT 1)"
+                                           : "NULL";
+  if (Status st = c.exec("SELECT CASE WHEN l.objsubid = 1 THEN coalesce(" + recordFile + ", '')"
+                             " WHEN l.classid::int8 = " + holdClass + " THEN coalesce(" + holds +
                              ", '') ELSE coalesce(" + files + ", '') END,"
-                             " CASE WHEN l.classid::int8 = " + holdClass + " THEN 0 ELSE l.objid::int8 END,"
+                             " CASE WHEN l.objsubid = 1 THEN " + key + " WHEN l.classid::int8 = " + holdClass +
+                             " THEN 0 ELSE l.objid::int8 END,"
                              " l.mode = 'ExclusiveLock',"
                              " coalesce(a.application_name, ''), coalesce(host(a.client_addr), 'local'), l.pid,"
                              " to_char(a.backend_start, 'YYYY-MM-DD HH24:MI:SS')"
                              " FROM pg_locks l LEFT JOIN pg_stat_activity a ON a.pid = l.pid"
-                             " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2"
+                             " WHERE l.locktype = 'advisory' AND l.granted"
+                             " AND (l.objsubid = 2 OR " + key + " NOT IN (1919246957, 1919251304))"
                              " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"
                              " ORDER BY 1, 2, l.pid",
                          &r))
