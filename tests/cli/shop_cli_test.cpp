@@ -297,11 +297,13 @@ TEST_F(Shop, BackupOfAFolderInstallationWhileAHostHoldsItsFiles) {
 }
 
 // A shop dumped with pg_dump and restored into a new database serves a
-// workstation that joins it with the same documents and entries.
+// workstation that joins it with the same documents, entries, waiting
+// delivery dates and users' settings.
 TEST_F(Shop, RestoredDumpServesAWorkstationWithTheSameShop) {
   createShop();
   ASSERT_EQ(q6({"--home", home("ws1"), "delete", "24000313", "02"}).exitCode, 0);
   ASSERT_EQ(q6({"--home", home("ws1"), "delivery-dates", "add", "24000312", "2024", "0701", "27"}).exitCode, 0);
+  ASSERT_EQ(q6({"--home", home("ws1"), "settings", "set", "ANNA", "kalk", "J", "N", "J", "1"}).exitCode, 0);
   const fs::path dump = dir_ / "shop.dump";
   ToolResult d = runTool({"/usr/bin/pg_dump", "--format=custom", "--file", dump.string(), "--dbname", server_}, dir_.string());
   ASSERT_EQ(d.exitCode, 0) << d.err;
@@ -325,8 +327,9 @@ TEST_F(Shop, RestoredDumpServesAWorkstationWithTheSameShop) {
   ToolResult waiting = q6({"--home", home("ws1"), "delivery-dates", "show"});
   ASSERT_NE(waiting.out.find("24000312"), std::string::npos) << waiting.out;
   EXPECT_EQ(belowFirstLine(q6({"--home", home("ws2"), "delivery-dates", "show"}).out), belowFirstLine(waiting.out));
-  // The users' settings travel with the dump once the shop keeps them on
-  // the server: compare them here then.
+  ToolResult settings = q6({"--home", home("ws1"), "settings", "show", "ANNA", "kalk", "--json"});
+  ASSERT_EQ(settings.exitCode, 0) << settings.err;
+  EXPECT_EQ(q6({"--home", home("ws2"), "settings", "show", "ANNA", "kalk", "--json"}).out, settings.out);
 }
 
 }  // namespace
