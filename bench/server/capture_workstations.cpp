@@ -7,6 +7,11 @@
 // "sessions" is the most server sessions a workstation saw open (of all
 // workstations) at the end of a pass.
 //
+// Each workstation sets itself up with q6aft init at the same moment as the
+// others (joining the shop the prefill created); the peak of server sessions
+// is sampled through the whole run. Beside each run, the anchor: as many raw
+// libpq clients inserting rows of the same size into a plain table.
+//
 // Usage: capture_workstations [--workers 1,8] [--captures 100] [--entries 2000]
 // Starts a throwaway cluster unless Q6_BENCH_SERVER names a server.
 #include "capture_documents.h"
@@ -19,10 +24,12 @@
 #include <Q6Host/message_port.h>
 
 #include <libpq-fe.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +39,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,10 +48,11 @@ namespace {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-// "B", the run, the workstation and five digits: one number per document.
+// "B", the run, the workstation (two digits) and four digits: one number per
+// document, up to 100 workstations.
 std::string documentNumber(int run, int worker, int i) {
   char b[16];
-  std::snprintf(b, sizeof b, "B%d%d%05d", run % 10, worker % 10, i);
+  std::snprintf(b, sizeof b, "B%d%02d%04d", run % 10, worker % 100, i % 10000);
   return b;
 }
 
@@ -72,7 +81,7 @@ int prefill(const fs::path& dir, const std::string& server, int entries) {
   B_BufferAddress adresse(satz);
   for (int i = 1; i <= entries; ++i) {
     B_SetChars(&satz, 0, sizeof satz / 2, B_String());
-    satz.belegnr = B_String::fromUtf8(documentNumber(9, 9, i));
+    satz.belegnr = B_String::fromUtf8(documentNumber(9, 99, i));
     satz.adrkenn[0] = B_String::fromUtf8("K" + std::to_string(i % 977));
     satz.adrzeile3 = B_String::fromUtf8("Kunde " + std::to_string(i * 7919 % entries));
     satz.belegstatus = u"1  ";
@@ -86,6 +95,27 @@ int prefill(const fs::path& dir, const std::string& server, int entries) {
   }
   P_auftdateiclose(name, pb, offen, status);
   return 0;
+}
+
+// The q6aft beside this build (bench/server/.. /../tools/q6aft).
+fs::path q6aftProgram() {
+  return fs::canonical("/proc/self/exe").parent_path() / ".." / ".." / "tools" / "q6aft" / "q6aft";
+}
+
+// `q6aft init DIR --server S --workstation NAME`, its output to /dev/null.
+int runInit(const fs::path& dir, const std::string& server, const std::string& name) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    const std::string program = q6aftProgram().string(), folder = dir.string();
+    execl(program.c_str(), program.c_str(), "init", folder.c_str(), "--server", server.c_str(), "--workstation",
+          name.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
 }
 
 struct Pass {
@@ -103,25 +133,38 @@ long long serverSessions(const std::string& conninfo) {
   return n;
 }
 
+// What a workstation that failed before it was ready exits with.
+constexpr int kNotReady = 3;
+
 // One workstation: builds its documents, says so on `ready`, waits for a
 // byte on `go`, captures each document twice over and writes its timings.
-int workstation(const fs::path& dir, const std::string& server, int run, int worker, int captures, int ready, int go,
-                const fs::path& out) {
-  q6host::InstallOptions o;
-  o.server = server;
-  q6host::writeInstallation(dir, o);
+int workstation(const fs::path& dir, const std::string& server, int run, int worker, int captures, int setup, int ready,
+                int go, const fs::path& out) {
+  // Every workstation is set up at the same moment, each by the real init.
+  char byte = 's';
+  if (read(setup, &byte, 1) != 1) return kNotReady;
+  const std::string name = "ws" + std::to_string(run) + "-" + std::to_string(worker);
+  if (int rc = runInit(dir, server, name)) {
+    std::fprintf(stderr, "%s: q6aft init gave %d\n", name.c_str(), rc);
+    return kNotReady;
+  }
   Q_Global context;
   q6host::activate(dir, context);
   auto port = std::make_shared<q6host::RecordingPort>();
   q6host::setMessagePort(port);
   std::vector<std::string> numbers;
-  for (int i = 0; i < captures; ++i) {
-    numbers.push_back(documentNumber(run, worker, i));
-    auto doc = q6host::DocumentFile::create(dir / "AUF" / (numbers.back() + ".DTA"));
-    for (const auto& r : capture_test::fullDocument()) doc.put(r);
+  try {
+    for (int i = 0; i < captures; ++i) {
+      numbers.push_back(documentNumber(run, worker, i));
+      auto doc = q6host::DocumentFile::create(dir / "AUF" / (numbers.back() + ".DTA"));
+      for (const auto& r : capture_test::fullDocument()) doc.put(r);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: documents not written: %s\n", name.c_str(), e.what());
+    return kNotReady;
   }
   B_String folder = B_String(q6host::areaPathText(dir / "AUF")), art(u"02"), none;
-  char byte = 'r';
+  byte = 'r';
   if (write(ready, &byte, 1) != 1 || read(go, &byte, 1) != 1) return 1;
   Pass passes[2];
   int failed = 0, firstStatus = 0;
@@ -172,29 +215,124 @@ long long countEntries(const std::string& conninfo) {
   return n;
 }
 
-// Runs `workers` workstations at once; false when one of them failed.
-bool runWorkers(const fs::path& base, const std::string& server, int run, int workers, int captures) {
-  int ready[2], go[2];
-  if (pipe(ready) != 0 || pipe(go) != 0) return false;
+struct Anchor {
+  double rate = 0;
+  std::vector<double> micros;
+};
+
+// The independent anchor: as many raw libpq clients as workstations, each
+// inserting as many rows of an order-management entry's size as it captures,
+// one durable statement each, into a plain table with a key column and its
+// index.
+Anchor anchor(const std::string& server, int run, int workers, int captures) {
+  const std::string table = "anchor" + std::to_string(run);
+  PGconn* c = PQconnectdb(server.c_str());
+  PQclear(PQexec(c, ("CREATE TABLE " + table + "(k text NOT NULL, data bytea NOT NULL); CREATE INDEX ON " + table +
+                     "(k)").c_str()));
+  PQfinish(c);
+  int fds[2];
+  if (pipe(fds) != 0) return {};
   std::vector<pid_t> pids;
   for (int w = 0; w < workers; ++w) {
     pid_t pid = fork();
     if (pid == 0) {
-      close(ready[0]);
-      close(go[1]);
-      fs::path out = base / ("run" + std::to_string(run) + "-" + std::to_string(w) + ".txt");
-      _exit(workstation(base / ("ws" + std::to_string(run) + "-" + std::to_string(w)), server, run, w, captures,
-                        ready[1], go[0], out));
+      close(fds[0]);
+      PGconn* conn = PQconnectdb(server.c_str());
+      PQclear(PQexec(conn, "SET synchronous_commit = on"));
+      PQclear(PQprepare(conn, "ins", ("INSERT INTO " + table + " VALUES ($1, $2)").c_str(), 2, nullptr));
+      std::string data(sizeof(auftverw02), 'x');
+      std::string out;
+      double start = now();
+      for (int i = 0; i < captures; ++i) {
+        std::string k = documentNumber(run, w, i);
+        const char* values[] = {k.c_str(), data.data()};
+        int lengths[] = {int(k.size()), int(data.size())}, formats[] = {1, 1};
+        double t = now();
+        PGresult* r = PQexecPrepared(conn, "ins", 2, values, lengths, formats, 1);
+        double us = (now() - t) * 1e6;
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) _exit(1);
+        PQclear(r);
+        out += std::to_string(us) + " ";
+      }
+      out = std::to_string(start) + " " + std::to_string(now()) + " " + out + "\n";
+      if (write(fds[1], out.data(), out.size()) != ssize_t(out.size())) _exit(1);
+      PQfinish(conn);
+      _exit(0);
     }
     pids.push_back(pid);
   }
+  close(fds[1]);
+  std::string all;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) all.append(buf, size_t(n));
+  close(fds[0]);
+  for (pid_t p : pids) waitpid(p, nullptr, 0);
+  Anchor a;
+  double first = 0, last = 0;
+  std::istringstream lines(all);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    double s0 = 0, e0 = 0;
+    in >> s0 >> e0;
+    first = first == 0 ? s0 : std::min(first, s0);
+    last = std::max(last, e0);
+    for (double us; in >> us;) a.micros.push_back(us);
+  }
+  a.rate = last > first ? double(a.micros.size()) / (last - first) : 0;
+  return a;
+}
+
+// Runs `workers` workstations at once; false when one of them failed.
+bool runWorkers(const fs::path& base, const std::string& server, int run, int workers, int captures) {
+  int setup[2], ready[2], go[2];
+  if (pipe(setup) != 0 || pipe(ready) != 0 || pipe(go) != 0) return false;
+  std::vector<pid_t> pids;
+  for (int w = 0; w < workers; ++w) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(setup[1]);
+      close(ready[0]);
+      close(go[1]);
+      fs::path out = base / ("run" + std::to_string(run) + "-" + std::to_string(w) + ".txt");
+      int rc = workstation(base / ("ws" + std::to_string(run) + "-" + std::to_string(w)), server, run, w, captures,
+                           setup[0], ready[1], go[0], out);
+      // One that failed before it was ready says so, so nobody waits for it.
+      if (rc == kNotReady && write(ready[1], "f", 1) != 1) rc = 1;
+      _exit(rc);
+    }
+    pids.push_back(pid);
+  }
+  close(setup[0]);
   close(ready[1]);
   close(go[0]);
+  // Sessions on the server, sampled while the workstations set up and capture.
+  std::atomic<bool> done{false};
+  std::atomic<long long> peak{0};
+  std::thread sampler([&] {
+    PGconn* c = PQconnectdb(server.c_str());
+    while (!done) {
+      PGresult* r = PQexec(c, "SELECT count(*) - 1 FROM pg_stat_activity WHERE datname = current_database()");
+      if (PQresultStatus(r) == PGRES_TUPLES_OK) peak = std::max(peak.load(), std::atoll(PQgetvalue(r, 0, 0)));
+      PQclear(r);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    PQfinish(c);
+  });
+  std::string bytes(size_t(workers), 's');
+  bool ok = write(setup[1], bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  close(setup[1]);
+  double setupStart = now();
   char byte = 0;
   int arrived = 0;
-  while (arrived < workers && read(ready[0], &byte, 1) == 1) ++arrived;
-  std::string bytes(size_t(workers), 'g');
-  bool ok = arrived == workers && write(go[1], bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  int failedSetups = 0;
+  while (arrived < workers && read(ready[0], &byte, 1) == 1) {
+    ++arrived;
+    failedSetups += byte == 'f';
+  }
+  if (failedSetups) std::fprintf(stderr, "%d workstations could not be set up\n", failedSetups);
+  double setupSeconds = now() - setupStart;
+  bytes.assign(size_t(workers), 'g');
+  ok = ok && arrived == workers && write(go[1], bytes.data(), bytes.size()) == ssize_t(bytes.size());
   close(go[1]);
   close(ready[0]);
   for (pid_t p : pids) {
@@ -202,6 +340,8 @@ bool runWorkers(const fs::path& base, const std::string& server, int run, int wo
     waitpid(p, &st, 0);
     ok = ok && WIFEXITED(st) && WEXITSTATUS(st) == 0;
   }
+  done = true;
+  sampler.join();
   if (!ok) {
     std::fprintf(stderr, "a workstation failed\n");
     return false;
@@ -241,6 +381,17 @@ bool runWorkers(const fs::path& base, const std::string& server, int run, int wo
                 wall > 0 ? double(t.micros.size()) / wall : 0.0, percentile(t.micros, 0.5) / 1000,
                 percentile(t.micros, 0.99) / 1000, percentile(t.micros, 1.0) / 1000, t.sessions);
   }
+  std::printf("          set up at once by q6aft init: %.2f s to ready; peak server sessions %lld\n", setupSeconds,
+              peak.load());
+  Anchor a = anchor(server, run, workers, captures);
+  const Pass& fresh = total[0];
+  double rate = fresh.end > fresh.start ? double(fresh.micros.size()) / (fresh.end - fresh.start) : 0;
+  std::printf("%8d  %-15s %9zu %12.0f %10.1f %10.1f %10.1f %9s\n", workers, "anchor (libpq)", a.micros.size(), a.rate,
+              percentile(a.micros, 0.5) / 1000, percentile(a.micros, 0.99) / 1000, percentile(a.micros, 1.0) / 1000,
+              "");
+  std::printf("          new documents against the anchor: %.2fx its rate (target 0.5x), p99 %.2fx (target 3x)\n",
+              a.rate > 0 ? rate / a.rate : 0.0,
+              percentile(a.micros, 0.99) > 0 ? percentile(fresh.micros, 0.99) / percentile(a.micros, 0.99) : 0.0);
   if (alerts || failed)
     std::printf("          messages shown: %zu, documents that did not open: %zu (status %d)\n", alerts, failed,
                 firstStatus);
@@ -259,9 +410,9 @@ int main(int argc, char** argv) {
       std::stringstream s(v);
       for (std::string n; std::getline(s, n, ',');) workerCounts.push_back(std::max(1, std::atoi(n.c_str())));
     } else if (a == "--captures") {
-      captures = std::clamp(std::atoi(v.c_str()), 1, 99999);
+      captures = std::clamp(std::atoi(v.c_str()), 1, 9999);
     } else if (a == "--entries") {
-      entries = std::clamp(std::atoi(v.c_str()), 0, 99999);
+      entries = std::clamp(std::atoi(v.c_str()), 0, 9999);
     } else {
       std::fprintf(stderr, "usage: %s [--workers 1,8] [--captures 100] [--entries 2000]\n", argv[0]);
       return 2;

@@ -20,9 +20,9 @@ echo; echo "== a walk of 10,000 records against hand-written libpq on a plain ta
 echo; echo "== get-next plans on skewed keys"
 "$bin/server_plans" || rc=1
 echo; echo "== workstations capturing into one order management"
-if ! "$bin/capture_workstations" --workers 1,8 --captures 100 --entries 2000; then
+if ! "$bin/capture_workstations" --workers 8,32 --captures 100 --entries 2000; then
   rc=1
   echo; echo "== the same with at most 4 files cached per workstation"
-  RECMAN_CACHE_FILES=4 "$bin/capture_workstations" --workers 1,8 --captures 100 --entries 2000
+  RECMAN_CACHE_FILES=4 "$bin/capture_workstations" --workers 8,32 --captures 100 --entries 2000
 fi
 exit $rc

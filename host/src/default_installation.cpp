@@ -40,6 +40,7 @@ Installation defaultInstallation(const std::filesystem::path& dir, const Install
   }
   inst.settingsDatabase = inst.home / "settings.db";
   inst.server = options.server;
+  inst.workstation = options.workstation;
 
   // General settings, 30 characters each. 1: flag 5 of the house currency at
   // 11. 18: decimal places at 25, currency flags at 1, 4, 27, 28. 23: folder

@@ -36,6 +36,12 @@ void withShopFilesOf(const Installation& installation, const std::function<void(
 // when the active installation names no server.
 recman::SharedStore* shopStore();
 
+// Refuses an installation whose record-manager files were moved elsewhere
+// (InstallationError saying where), and notes in its shop, if it has one,
+// that this workstation connected. A server that cannot be reached is left
+// to the record manager's own check.
+void checkInWithShop(const Installation& installation);
+
 // Why a record manager that gave `status` on reaching its storage cannot
 // work, as one line by the cause ("cannot reach the record-manager server:
 // …", "the record-manager server refuses this workstation: …").

@@ -233,6 +233,7 @@ std::string textBlockKey(std::u16string_view key) {
 }
 
 void activate(const Installation& installation, Q_Global& context) {
+  detail::checkInWithShop(installation);
   detail::resetSettingsStore();
   active() = installation;
   detail::useRecordManagerOf(installation);

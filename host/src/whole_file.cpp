@@ -36,3 +36,17 @@ std::string recordManagerFailure(const std::string& what, const std::filesystem:
 }
 
 }  // namespace q6host
+
+namespace q6host {
+
+std::optional<std::string> readPlainFile(const std::filesystem::path& file) {
+  std::string bytes;
+  try {
+    if (!B_loadFile(file.string(), bytes)) return std::nullopt;
+  } catch (const B_RuntimeError& e) {
+    throw InstallationError("cannot read " + file.string() + ": " + B_ErrorText(e.number()));
+  }
+  return bytes;
+}
+
+}  // namespace q6host

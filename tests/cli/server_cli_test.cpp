@@ -1,8 +1,7 @@
 // Workstations on one database server, driven through the real q6aft and
 // rmutil: each with an installation folder of its own.
 #include "lock_holder.h"
-#include "run_tool.h"
-#include "test_server.h"
+#include "server_fixture.h"
 
 #include <libpq-fe.h>
 #include <unistd.h>
@@ -15,55 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string bin(const char* tool) {
-  const char* dir = std::getenv("Q6_TEST_BIN_DIR");
-  return std::string(dir ? dir : ".") + tool;
-}
-
-class ServerCli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "q6srv-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    auto s = q6test::freshServerDatabase();
-    if (!s) GTEST_SKIP() << "no test server";
-    server_ = *s;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  ToolResult q6(std::vector<std::string> args) {
-    args.insert(args.begin(), bin("/tools/q6aft/q6aft"));
-    return runTool(args, dir_.string(), {"Q6AFT_HOME=", "RECMAN_SERVER="});
-  }
-  ToolResult rm(std::vector<std::string> args) {
-    args.insert(args.begin(), bin("/tools/rmutil/rmutil"));
-    return runTool(args, dir_.string(), {"RECMAN_SERVER="});
-  }
-  std::string home(const char* name) const { return (dir_ / name).string(); }
-  // Statements as the test server's superuser.
-  void sql(const std::string& statements) {
-    PGconn* c = PQconnectdb(server_.c_str());
-    PGresult* r = PQexec(c, statements.c_str());
-    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
-    PQclear(r);
-    PQfinish(c);
-  }
-  void edit(const std::string& folder, const std::function<void(nlohmann::json&)>& change) {
-    nlohmann::json j;
-    std::ifstream(folder + "/host.json") >> j;
-    change(j);
-    std::ofstream(folder + "/host.json") << j.dump(2);
-  }
-
-  fs::path dir_;
-  std::string server_;
-};
 
 TEST_F(ServerCli, TwoWorkstationsShareOneOrderManagement) {
   ASSERT_EQ(q6({"init", home("ws1"), "--demo", "--server", server_}).exitCode, 0);
@@ -83,9 +38,17 @@ TEST_F(ServerCli, TwoWorkstationsShareOneOrderManagement) {
   EXPECT_EQ(nlohmann::json::parse(q6({"--home", home("ws1"), "list", "02", "--json"}).out)["entries"].size(), 5u);
 }
 
+// One truth after a migration either way: the source's copies are set
+// aside, the installation names where its files are now, and whatever would
+// still open them where they were is refused with a message.
 TEST_F(ServerCli, MigrateToTheServerAndBackByteForByte) {
-  ASSERT_EQ(q6({"init", home("inst"), "--demo"}).exitCode, 0);
+  ASSERT_EQ(q6({"init", home("inst"), "--demo", "--booking-mode", "2"}).exitCode, 0);
   ASSERT_EQ(q6({"--home", home("inst"), "capture", "--all", "02"}).exitCode, 0);
+  ASSERT_EQ(q6({"--home", home("inst"), "delivery-dates", "add", "24000311", "2024", "0520", "21"}).exitCode, 0);
+  const ToolResult waiting = q6({"--home", home("inst"), "delivery-dates", "show"});
+  const std::string kapa = home("inst") + "/KAPA.INI";
+  std::ifstream kapaIn(kapa, std::ios::binary);
+  const std::string kapaBytes((std::istreambuf_iterator<char>(kapaIn)), std::istreambuf_iterator<char>());
   std::string om = home("inst") + "/AUFVW/AUFTVE02.DTA";
   ToolResult local = rm({"dump", om, "--key", "1", "--json"});
   ASSERT_EQ(local.exitCode, 0) << local.err;
@@ -96,29 +59,56 @@ TEST_F(ServerCli, MigrateToTheServerAndBackByteForByte) {
   EXPECT_NE(up.out.find("AUFVW/AUFTVE02.DTA\n"), std::string::npos) << up.out;
   EXPECT_NE(up.out.find("AUF/24000311.AUF\n"), std::string::npos) << up.out;
   EXPECT_NE(up.out.find("migrated "), std::string::npos) << up.out;
-  EXPECT_EQ(rm({"--server", server_, "migrate", home("inst"), "--to-server"}).exitCode, 1);  // 59 without --replace
+  EXPECT_FALSE(fs::exists(om));
+  std::vector<fs::path> backups;
+  for (const auto& e : fs::directory_iterator(home("inst")))
+    if (e.path().filename().string().rfind("recman-backup-", 0) == 0) backups.push_back(e.path());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(fs::exists(backups[0] / "AUFVW/AUFTVE02.DTA"));
+  EXPECT_EQ(rm({"--server", server_, "migrate", home("inst"), "--to-server"}).exitCode, 2);  // moved already
   ToolResult remote = rm({"--server", server_, "--root", home("inst"), "dump", "AUFVW/AUFTVE02.DTA", "--key", "1", "--json"});
   ASSERT_EQ(remote.exitCode, 0) << remote.err;
   EXPECT_EQ(remote.out, local.out);
   ToolResult check = rm({"--server", server_, "--root", home("inst"), "check", "AUFVW/AUFTVE02.DTA"});
   EXPECT_EQ(check.exitCode, 0) << check.out;
   EXPECT_NE(check.out.find("clean"), std::string::npos);
+  // The installation runs on the server now, with the same list, the
+  // waiting delivery dates and the booking mode, which are the shop's now.
+  EXPECT_EQ(q6({"--home", home("inst"), "list", "02"}).out, before.out);
+  EXPECT_NE(up.out.find("KAPA.INI\n"), std::string::npos) << up.out;
+  EXPECT_FALSE(fs::exists(kapa));
+  EXPECT_EQ(q6({"--home", home("inst"), "delivery-dates", "show"}).out, waiting.out);
+  EXPECT_NE(q6({"--home", home("inst"), "config", "show"}).out.find("booking-mode     shop         2"), std::string::npos);
 
-  // The installation then runs on the server, with the same list.
-  fs::remove_all(home("inst") + "/AUF");
-  fs::create_directories(home("inst") + "/AUF");
-  fs::remove(om);
+  // Without the server nothing opens what was set aside or starts afresh.
+  ToolResult stale = rm({"dump", om});
+  EXPECT_EQ(stale.exitCode, 2);
+  EXPECT_NE(stale.err.find("moved to a server"), std::string::npos) << stale.err;
   nlohmann::json j;
   std::ifstream(home("inst") + "/host.json") >> j;
-  j["server"] = server_;
+  EXPECT_EQ(j["server"], server_);
+  nlohmann::json without = j;
+  without.erase("server");
+  std::ofstream(home("inst") + "/host.json") << without.dump(2);
+  ToolResult gone = q6({"--home", home("inst"), "list", "02"});
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_NE(gone.err.find("moved to the server"), std::string::npos) << gone.err;
   std::ofstream(home("inst") + "/host.json") << j.dump(2);
-  EXPECT_EQ(q6({"--home", home("inst"), "list", "02"}).out, before.out);
+  ASSERT_EQ(q6({"init", home("ws2"), "--server", server_}).exitCode, 0);
 
-  // Back over what the folders still hold (the files not removed above).
-  EXPECT_EQ(rm({"--server", server_, "migrate", home("inst"), "--to-folders"}).exitCode, 1);
-  ASSERT_EQ(rm({"--server", server_, "migrate", home("inst"), "--to-folders", "--replace"}).exitCode, 0);
+  // Back, with nothing in the folders to replace.
+  ToolResult down = rm({"--server", server_, "migrate", home("inst"), "--to-folders"});
+  ASSERT_EQ(down.exitCode, 0) << down.err;
   EXPECT_EQ(rm({"dump", om, "--key", "1", "--json"}).out, local.out);
   EXPECT_EQ(rm({"check", om}).exitCode, 0);
+  EXPECT_EQ(q6({"--home", home("inst"), "list", "02"}).out, before.out);
+  EXPECT_EQ(q6({"--home", home("inst"), "delivery-dates", "show"}).out, waiting.out);
+  std::ifstream kapaBack(kapa, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kapaBack)), std::istreambuf_iterator<char>()), kapaBytes);
+  // A workstation that still names the server is told where the files went.
+  ToolResult left = q6({"--home", home("ws2"), "list", "02"});
+  EXPECT_NE(left.exitCode, 0);
+  EXPECT_NE(left.err.find("moved into the folders of " + home("inst")), std::string::npos) << left.err;
 }
 
 // The operations that look for a document with the runtime's file lookup

@@ -61,6 +61,11 @@ std::string checkDocNr(const std::string& docnr);
 const std::string& plainText(const std::string& what, const std::string& text);
 // A whole number in [low, high] from a command line, else a UserError (exit 2).
 long wholeNumber(const std::string& what, const std::string& text, long low, long high);
+// A workstation's name (letters, digits, "-", "_", ".", at most 40) and a
+// user's (no control character, not blank, at most 40 characters); a name
+// that is neither is a UserError saying why.
+std::string checkWorkstationName(const std::string& name);
+std::string checkUserName(const std::string& name);
 
 // A read-only installation or medium: requireWritable throws a UserError that
 // says so, for `what` the command would write into `folder`. storageNote is
@@ -113,5 +118,8 @@ void addDeliveryCommands(CLI::App& app, Session& s);
 void addBiCommands(CLI::App& app, Session& s);
 void addKapaCommands(CLI::App& app, Session& s);
 void addTransferCommand(CLI::App& app, Session& s);
+void addConfigCommands(CLI::App& app, Session& s);
+void addShopCommands(CLI::App& app, Session& s);
+void addBackupCommand(CLI::App& app, Session& s);
 
 }  // namespace q6cli

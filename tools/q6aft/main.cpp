@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
   addBiCommands(app, session);
   addKapaCommands(app, session);
   addTransferCommand(app, session);
+  addConfigCommands(app, session);
+  addShopCommands(app, session);
+  addBackupCommand(app, session);
 
   static std::vector<std::string> helpFor;
   auto* help = app.add_subcommand("help", "Show the help of a command (the same as COMMAND --help)");

@@ -2,6 +2,7 @@
 #include "rmutil.h"
 
 #include <CLI/CLI.hpp>
+#include <recman/shop.h>
 
 #include <filesystem>
 #include <iostream>
@@ -93,6 +94,15 @@ int main(int argc, char** argv) {
   if (!options.server.empty() && !file.empty() && std::filesystem::path(file).is_relative())
     file = (std::filesystem::path(options.serverRoot) / file).string();
   try {
+    // Files moved to a server are not opened where they were.
+    if (options.server.empty() && !file.empty())
+      for (auto p = std::filesystem::absolute(file).parent_path(); !p.empty(); p = p.parent_path()) {
+        if (std::filesystem::exists(p / recman::kMovedNote))
+          throw rmutil::Failure("the record-manager files of " + p.string() + " were moved to a server (" +
+                                    recman::kMovedNote + "): name it with --server CONNINFO --root " + p.string(),
+                                2);
+        if (p == p.root_path()) break;
+      }
     if (*stat) return rmutil::cmdStat(file, json);
     if (*dump) return rmutil::cmdDump(file, key, json);
     if (*create) return rmutil::cmdCreate(file, spec, replace);

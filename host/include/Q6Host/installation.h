@@ -4,10 +4,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Q_Global;
@@ -128,6 +132,20 @@ std::vector<std::string> recordManagerFiles(const std::filesystem::path& folder)
 // separator and a trailing "\" ("/srv/q6/AUF" gives "\srv\q6\AUF\").
 std::u16string areaPathText(const std::filesystem::path& folder);
 
+// KAPA.INI, the booking mode of the capacity booking run (section
+// Norvik6Liefertermin, key UebergebeLT): in the folder general-settings
+// record 23 names (relative names in the installation folder). Read and
+// written through the runtime's plain files; writing keeps the other lines.
+// Both throw InstallationError naming the file when it cannot be read or
+// written. A file or key that is missing reads as nothing.
+std::filesystem::path kapaIniPath(const Installation& installation);
+std::optional<int> readBookingMode(const Installation& installation);
+void writeBookingMode(const Installation& installation, int mode);
+// The same on a file's bytes: the mode they hold, and the bytes with the mode
+// set (in the file's own encoding; lines end in CR LF).
+std::optional<int> bookingModeOf(std::string_view bytes);
+std::string kapaIniWithBookingMode(std::string_view bytes, int mode);
+
 // The canonical text-block key: the eight-character module name followed by
 // the block number; blanks dropped, upper case, leading zeros of the number
 // dropped ("aufvwbtr 01" gives "AUFVWBTR1", "AUFTE004 2" "AUFTE0042").
@@ -143,15 +161,34 @@ struct InstallOptions {
   // The record-manager files on this database server (libpq connection
   // string, no password) instead of in the folders.
   std::string server;
+  // The workstation's name in its shop; empty: the host name.
+  std::string workstation;
+  // Only a new shop will do (it is about to be filled): joining one that
+  // the server already holds is refused.
+  bool newShopOnly = false;
+};
+
+// What writeInstallation found on the server.
+struct InstallResult {
+  bool joined = false;     // the server held a shop: only the folder was written
+  uint64_t shopFiles = 0;  // record-manager files the shop held when joined
 };
 
 // Writes a complete installation into `dir` (created if missing): host.json
 // with German default texts, the folders the area paths name (with "AUF"
 // below area 1), DEUTSCH.ALT and the surcharge file ZufKKalk.Dat with the
-// default rates in area 3 (on the server when `options.server` names one),
-// KAPA.INI when a booking mode is given, and an empty settings database.
-// Existing files are overwritten.
-void writeInstallation(const std::filesystem::path& dir, const InstallOptions& options = {});
+// default rates in area 3, KAPA.INI when a booking mode is given, and an
+// empty settings database (none for a server installation).
+// Existing files of the folder are overwritten.
+//
+// With a server that already holds a shop (any record-manager file) the
+// installation joins it: only the folder is written and the server is left
+// as it is; a booking mode or newShopOnly is then refused. Otherwise the shop
+// is created (the surcharge file, KAPA.INI) and `fillNewShop`, when given,
+// runs on the new installation before anyone else may join or create it:
+// creating and joining take the shop's setup lock in turn.
+InstallResult writeInstallation(const std::filesystem::path& dir, const InstallOptions& options = {},
+                                const std::function<void(const Installation&)>& fillNewShop = {});
 
 // The default installation description as writeInstallation stores it.
 Installation defaultInstallation(const std::filesystem::path& dir, const InstallOptions& options = {});

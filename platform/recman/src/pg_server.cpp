@@ -82,7 +82,10 @@ Status PgServer::schema() {
   }
   // The stored format version; 0 when there is no schema yet.
   auto stored = [&](int& version) -> Status {
-    Status s = data_->exec("SELECT to_regclass('recman_format') IS NULL", &r);
+    // Asked of pg_class with this statement's snapshot: a name lookup may
+    // still answer from before the lock, when another laid the schema down.
+    Status s = data_->exec("SELECT NOT EXISTS (SELECT 1 FROM pg_class WHERE relname = 'recman_format'"
+                           " AND relkind = 'r' AND pg_table_is_visible(oid))", &r);
     if (s) return s;
     if (r.text(0, 0) == "t") {
       version = 0;
