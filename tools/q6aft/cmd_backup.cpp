@@ -117,8 +117,8 @@ void addBackupCommand(CLI::App& app, Session& s) {
       "file (KAPA.INI, the delivery-date file, DEUTSCH.ALT, the planning queue) under the runtime's shared\n"
       "lock. DEST is itself an installation folder: run on it with --home DEST, or restore by putting it in\n"
       "place of the installation while no host runs. A shop on a server is backed up with pg_dump.\n\n"
-      "Example:\n  q6aft --home ./inst backup /backup/inst-2027-01-01\n"
-      "  q6aft --home /backup/inst-2027-01-01 list 02");
+      "Example:\n  q6aft init ./inst --demo\n  q6aft --home ./inst backup ./inst-2027-01-01\n"
+      "  q6aft --home ./inst-2027-01-01 list 02");
   c->callback([&s] { runBackup(s, dest); });
 }
 

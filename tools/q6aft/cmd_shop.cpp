@@ -76,9 +76,10 @@ void addShopCommands(CLI::App& app, Session& s) {
       "A workstation is listed once it has connected (any command run on it); its last activity is when it\n"
       "last connected. Locks are the record locks and exclusive opens held now, each with the holding\n"
       "session's name (workstation/user) and address.\n\n"
-      "Example:\n  q6aft --home ./ws1 shop status --json");
+      "Example:\n  q6aft init ./ws1 --server 'host=db1 dbname=q6 user=q6ws'\n  q6aft --home ./ws1 shop status --json");
   status->callback([&s] { runStatus(s); });
-  shop->footer("Example:\n  q6aft shop status");
+  shop->footer("Example:\n  q6aft init ./ws2 --server 'host=db1 dbname=q6 user=q6ws' --workstation ws2\n"
+               "  q6aft --home ./ws2 shop status");
 }
 
 }  // namespace q6cli
