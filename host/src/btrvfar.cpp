@@ -6,6 +6,7 @@
 
 #include <Pevra/B_Address.h>
 #include <Pevra/B_File.h>
+#include <Q6Host/record_run.h>
 #include <Q6Host/record_writes.h>
 #include <recman/engine.h>
 
@@ -22,6 +23,11 @@ std::unique_ptr<recman::Engine>& slot() {
 }
 
 bool onServer(const std::string& path) { return recordManager().exists(path); }
+
+// What the record manager wrote is durable before a plain file changes.
+void durablePoint() {
+  if (slot()) slot()->durable();
+}
 
 }  // namespace
 
@@ -51,7 +57,10 @@ recman::FileSpec oneKeySpec(uint16_t recordLength, uint16_t keyChars, uint16_t f
 }
 
 recman::Engine& recordManager() {
-  if (!slot()) slot() = std::make_unique<recman::Engine>(recordManagerOptions());
+  if (!slot()) {
+    slot() = std::make_unique<recman::Engine>(recordManagerOptions());
+    B_setDurableBarrier(durablePoint);
+  }
   return *slot();
 }
 
@@ -59,10 +68,14 @@ void useRecordManagerOf(const Installation&) {
   recman::Options o = recordManagerOptions();
   if (!slot() || slot()->options().server != o.server || slot()->options().serverRoot != o.serverRoot)
     slot() = std::make_unique<recman::Engine>(o);
+  B_setDurableBarrier(durablePoint);
   B_setFileLookup(o.server.empty() ? nullptr : onServer);
 }
 
 }  // namespace q6host::detail
+
+q6host::RecordRun::RecordRun() { detail::recordManager().beginRun(); }
+q6host::RecordRun::~RecordRun() { detail::recordManager().endRun(); }
 
 bool q6host::recordManagerReady(std::string& why) {
   recman::Engine& e = detail::recordManager();

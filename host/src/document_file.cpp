@@ -86,6 +86,8 @@ DocumentFile DocumentFile::open(const fs::path& file, DocumentStorage storage) {
   return DocumentFile(std::move(impl));
 }
 
+void DocumentFile::batch() { impl_->engine.beginRun(); }
+
 std::optional<DocumentRecord> DocumentFile::get(std::string_view tag) {
   std::vector<uint8_t> data(kMaxRecord);
   uint16_t length = static_cast<uint16_t>(kMaxRecord);
@@ -192,6 +194,7 @@ std::vector<std::string> buildDocument(const fs::path& file, std::string_view js
   try {
     {
       DocumentFile doc = DocumentFile::create(temp, storage);
+      doc.batch();  // one durable point, before the rename
       for (size_t i = 0; i < d.records.size(); ++i) {
         doc.put(d.records[i]);
         if (progress) progress(i + 1, d.records.size());

@@ -9,6 +9,7 @@
 #include <Q6Aft/frame/host.h>
 #include <Q6Aft/records/clerk.h>
 #include <Q6Host/document_builder.h>
+#include <Q6Host/record_run.h>
 
 #include <cstring>
 #include <iostream>
@@ -128,8 +129,12 @@ void runBook(Session& s) {
     return;
   }
   std::cerr << "booking " << before.records.size() << " record(s) in mode " << mode << " ..." << std::endl;
-  runOperation([&] { P_auftrlt_lieferterminauskapabuchen(frei); });
-  closeBlock5();
+  {
+    // Durable once: before the delivery-date file is replaced and at the end.
+    q6host::RecordRun run;
+    runOperation([&] { P_auftrlt_lieferterminauskapabuchen(frei); });
+    closeBlock5();
+  }
   DeliveryFile after = readDeliveryFile();
 
   // What stayed is, in order, a part of what was there.

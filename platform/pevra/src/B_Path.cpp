@@ -96,11 +96,22 @@ void checkClosedFile(const std::string& p) {
   if (heldOpen(p)) B_raise(B_Errors::PermissionDenied);
 }
 
+namespace {
+B_DurableBarrier durableBarrier = nullptr;
+}
+
+void beforeReplace() {
+  if (durableBarrier) durableBarrier();
+}
+
 }  // namespace pevra
+
+void B_setDurableBarrier(B_DurableBarrier barrier) { pevra::durableBarrier = barrier; }
 
 void B_kill(const B_String& name) {
   std::string p = pevra::hostPathOrRaise(name);
   pevra::checkClosedFile(p);
+  pevra::beforeReplace();
   if (::unlink(p.c_str()) != 0) pevra::raiseFor(errno, p);
 }
 
@@ -108,6 +119,7 @@ void B_name(const B_String& from, const B_String& to) {
   std::string a = pevra::hostPathOrRaise(from);
   std::string b = pevra::hostPathOrRaise(to);
   pevra::checkClosedFile(a);
+  pevra::beforeReplace();
   // Never replace an existing target, also not in a race with another process.
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return;
   int err = errno;
@@ -140,6 +152,7 @@ void B_replace(const B_String& from, const B_String& to) {
     // Our own open (a run holding the file it replaces) is no obstacle.
     if (!pevra::openHere(target.st_dev, target.st_ino) && pevra::heldOpen(b)) B_raise(B_Errors::PermissionDenied);
   }
+  pevra::beforeReplace();
   if (::rename(a.c_str(), b.c_str()) != 0) pevra::raiseFor(errno, b);
   pevra::syncFolder(b);
 }

@@ -49,10 +49,41 @@ class SqliteBackend final : public Backend {
   bool stillCurrent(File& f, Status& st) override { return detail::stillCurrent(static_cast<SqliteFile&>(f), st); }
 
   bool keepClosed(File& f) override {
-    // Nothing of the file is left to write back: every commit is in it. What
-    // is kept is the database for the next open, if the path still names it.
+    // The log goes back into the file, so that the file is whole at its
+    // path. What is kept is the database for the next open, if the path
+    // still names it.
     auto& sf = static_cast<SqliteFile&>(f);
-    return !sf.wal && noteClosed(sf);
+    return leaveLog(sf, false) && noteClosed(sf);
+  }
+
+  void inUse(File& f) override { enterLog(static_cast<SqliteFile&>(f)); }
+
+  void runLevel(File& f, bool run) override {
+    Sync level = run && options_.synchronous > Sync::Normal ? Sync::Normal : options_.synchronous;
+    auto& sf = static_cast<SqliteFile&>(f);
+    if (sf.level != level) setSync(sf, level);
+  }
+
+  void durable(const std::vector<File*>& files, const std::vector<File*>& closed, std::vector<bool>& keep) override {
+    std::vector<SqliteFile*> written, filled;
+    for (File* f : files) {
+      auto* sf = static_cast<SqliteFile*>(f);
+      if (sf->dirty) written.push_back(sf);
+      sf->dirty = false;
+    }
+    syncFiles(written, true, false);  // the durable point
+    // The closed files whole again: their logs copied in without syncs,
+    // the files synced together, then the logs dropped.
+    for (File* f : closed)
+      if (backfill(*static_cast<SqliteFile*>(f))) filled.push_back(static_cast<SqliteFile*>(f));
+    syncFiles(filled, false, true);
+    keep.clear();
+    for (File* f : closed) {
+      auto* sf = static_cast<SqliteFile*>(f);
+      runLevel(*sf, false);
+      bool synced = std::find(filled.begin(), filled.end(), sf) != filled.end();
+      keep.push_back(leaveLog(*sf, synced) && noteClosed(*sf));
+    }
   }
 
   Status create(const std::string& path, const FileSpec& spec, bool replace) override {

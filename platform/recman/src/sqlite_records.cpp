@@ -91,6 +91,7 @@ Status SqliteFile::insert(const uint8_t* data, size_t bytes, const std::vector<s
   }
   if (rc != SQLITE_DONE) return sqliteStatus(rc);
   id = sqlite3_last_insert_rowid(db);
+  dirty = true;
   return status::ok;
 }
 
@@ -108,6 +109,7 @@ Status SqliteFile::update(int64_t id, int64_t ver, const uint8_t* data, size_t b
     q.integer(n + 3, ver);
     rc = q.step();
   }
+  dirty = true;
   return afterWrite(db, rc);
 }
 
@@ -121,6 +123,7 @@ Status SqliteFile::erase(int64_t id, int64_t ver) {
     q.integer(2, ver);
     rc = q.step();
   }
+  dirty = true;
   return afterWrite(db, rc);
 }
 

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace recman::detail {
 
@@ -35,6 +37,15 @@ Status configure(sqlite3* db, const Options& o) {
   sqlite3_extended_result_codes(db, 0);
   int rc = exec(db, syncPragma(o.synchronous));
   return rc == SQLITE_OK ? status::ok : sqliteStatus(rc);
+}
+
+std::string firstText(sqlite3* db, const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  std::string out;
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    if (const unsigned char* t = sqlite3_column_text(s, 0)) out = reinterpret_cast<const char*>(t);
+  sqlite3_finalize(s);
+  return out;
 }
 
 Status statusOfErrno(int e, Status fallback) {
@@ -199,6 +210,8 @@ Status sqliteStatus(int rc) {
 
 SqliteFile::~SqliteFile() {
   dropStatements();
+  // An engine ending with blocks still open leaves its files whole too.
+  if (db && wal) leaveLog(*this, false);
   if (db) sqlite3_close_v2(db);
 }
 
@@ -375,6 +388,7 @@ Status openFile(const std::string& path, const Options& options, std::unique_ptr
   if (Status s = configure(f->db, options)) return opened(s);
   if (Status s = readSpec(f->db, f->spec)) return opened(s);
   f->wal = !rollbackJournal(f->db);
+  f->level = options.synchronous;
   f->schemaVersion = schemaVersion(f->db);
   out = std::move(f);
   return status::ok;
@@ -391,7 +405,7 @@ bool stillCurrent(SqliteFile& f, Status& result) {
   // Changed since the last close here (a restore or a copy over it keeps the
   // inode; another process's writes also count): opened afresh, never read
   // through pages cached from before.
-  if (f.openBlocks == 0) {
+  if (f.openBlocks == 0 && !f.pending) {
     // Unchanged since then, so its schema is too.
     return st.st_size == f.size && sameTime(st.st_mtim, f.mtime) && sameTime(st.st_ctim, f.ctime);
   }
@@ -417,6 +431,78 @@ bool noteClosed(SqliteFile& f) {
   f.mtime = st.st_mtim;
   f.ctime = st.st_ctim;
   return true;
+}
+
+void setSync(SqliteFile& f, Sync level) {
+  f.level = level;
+  exec(f.db, syncPragma(level));
+}
+
+void enterLog(SqliteFile& f) {
+  if (f.readOnlyFile || f.wal) return;
+  // Only the header's format bytes change, and the log is empty: old, new
+  // or torn, the file is whole, so this write needs no sync.
+  exec(f.db, "PRAGMA synchronous=OFF");
+  f.wal = firstText(f.db, "PRAGMA journal_mode=WAL") == "wal";
+  exec(f.db, syncPragma(f.level));
+}
+
+bool backfill(SqliteFile& f) {
+  if (!f.wal) return true;
+  int log = -1, done = -1;
+  exec(f.db, "PRAGMA synchronous=OFF");
+  sqlite3_busy_timeout(f.db, 0);
+  int rc = sqlite3_wal_checkpoint_v2(f.db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+  sqlite3_busy_timeout(f.db, kBusyMs);
+  exec(f.db, syncPragma(f.level));
+  return rc == SQLITE_OK && log == done;
+}
+
+bool leaveLog(SqliteFile& f, bool synced) {
+  if (!f.wal) return true;
+  // Another process using the log holds it: no waiting for it, it writes
+  // the log back when it is done.
+  sqlite3_busy_timeout(f.db, 0);
+  bool whole = synced;
+  if (!whole) {
+    // The log into the file, durable at the file's level before the log goes.
+    int log = -1, done = -1;
+    whole = sqlite3_wal_checkpoint_v2(f.db, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) == SQLITE_OK &&
+            log == done;
+  }
+  if (whole) {
+    // Nothing left in the log: the switch rewrites the header only.
+    exec(f.db, "PRAGMA synchronous=OFF");
+    f.wal = firstText(f.db, "PRAGMA journal_mode=DELETE") != "delete";
+    exec(f.db, syncPragma(f.level));
+  }
+  sqlite3_busy_timeout(f.db, kBusyMs);
+  return !f.wal;
+}
+
+void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
+  std::vector<sqlite3_file*> todo;
+  for (SqliteFile* f : files) {
+    sqlite3_file* p = nullptr;
+    if (log && f->wal && sqlite3_file_control(f->db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &p) == SQLITE_OK && p &&
+        p->pMethods)
+      todo.push_back(p);
+    p = nullptr;
+    // A file that could not enter log mode was written in place.
+    if ((file || !f->wal) && sqlite3_file_control(f->db, "main", SQLITE_FCNTL_FILE_POINTER, &p) == SQLITE_OK && p &&
+        p->pMethods)
+      todo.push_back(p);
+  }
+  auto sync = [&](size_t from, size_t step) {
+    for (size_t i = from; i < todo.size(); i += step) todo[i]->pMethods->xSync(todo[i], SQLITE_SYNC_NORMAL);
+  };
+  // Syncs issued together share the file system's journal commits.
+  size_t threads = std::min<size_t>(todo.size(), 16);
+  if (threads <= 1) return sync(0, 1);
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(sync, t, threads);
+  sync(0, threads);
+  for (auto& t : pool) t.join();
 }
 
 namespace {
