@@ -95,12 +95,14 @@ Status Engine::Impl::acquire(File*& out, const std::string& path) {
   if (it != files.end()) {
     Cached& c = it->second;
     Status st = status::ok;
+    // A file closed in this run is in use until the durable point, and is
+    // checked as such.
+    bool current = backend->stillCurrent(*c.file, st);
     if (c.file->pending) {
-      // Closed in this run; still ours, in use until the durable point.
       pending.erase(std::find(pending.begin(), pending.end(), c.file.get()));
       c.file->pending = false;
     }
-    if (backend->stillCurrent(*c.file, st)) {
+    if (current) {
       if (c.isIdle) {
         idleOrder.erase(c.idle);
         c.isIdle = false;

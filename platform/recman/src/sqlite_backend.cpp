@@ -58,30 +58,35 @@ class SqliteBackend final : public Backend {
 
   void inUse(File& f) override { enterLog(static_cast<SqliteFile&>(f)); }
 
-  void runLevel(File& f, bool run) override {
-    Sync level = run && options_.synchronous > Sync::Normal ? Sync::Normal : options_.synchronous;
-    auto& sf = static_cast<SqliteFile&>(f);
-    if (sf.level != level) setSync(sf, level);
-  }
+  void runLevel(File& f, bool run) override { setRun(static_cast<SqliteFile&>(f), run); }
 
   void durable(const std::vector<File*>& files, const std::vector<File*>& closed, std::vector<bool>& keep) override {
     std::vector<SqliteFile*> written, filled;
     for (File* f : files) {
       auto* sf = static_cast<SqliteFile*>(f);
       if (sf->dirty) written.push_back(sf);
-      sf->dirty = false;
+    }
+    // A closed file not written since the last durable point has its log
+    // synced already.
+    std::vector<SqliteFile*> clean;
+    for (File* f : closed) {
+      auto* sf = static_cast<SqliteFile*>(f);
+      if (!sf->dirty && backfill(*sf)) clean.push_back(sf);
     }
     syncFiles(written, true, false);  // the durable point
-    // The closed files whole again: their logs copied in without syncs,
-    // the files synced together, then the logs dropped.
-    for (File* f : closed)
-      if (backfill(*static_cast<SqliteFile*>(f))) filled.push_back(static_cast<SqliteFile*>(f));
+    // Then the logs into their files, without syncs, the files synced
+    // together, before a new commit may start the log afresh; the closed
+    // files leave log mode, whole at their paths.
+    for (SqliteFile* sf : written)
+      if (backfill(*sf)) filled.push_back(sf);
     syncFiles(filled, false, true);
+    for (SqliteFile* sf : written) sf->dirty = false;
     keep.clear();
     for (File* f : closed) {
       auto* sf = static_cast<SqliteFile*>(f);
-      runLevel(*sf, false);
-      bool synced = std::find(filled.begin(), filled.end(), sf) != filled.end();
+      setRun(*sf, false);
+      bool synced = std::find(filled.begin(), filled.end(), sf) != filled.end() ||
+                    std::find(clean.begin(), clean.end(), sf) != clean.end();
       keep.push_back(leaveLog(*sf, synced) && noteClosed(*sf));
     }
   }

@@ -433,9 +433,17 @@ bool noteClosed(SqliteFile& f) {
   return true;
 }
 
-void setSync(SqliteFile& f, Sync level) {
-  f.level = level;
-  exec(f.db, syncPragma(level));
+// The connection's sync level as the file's state asks for.
+void applyLevel(SqliteFile& f) {
+  exec(f.db, syncPragma(f.run ? Sync::Off : f.level));
+  // In a run the log is written back only after it was synced.
+  sqlite3_wal_autocheckpoint(f.db, f.run ? 0 : 1000);
+}
+
+void setRun(SqliteFile& f, bool run) {
+  if (f.run == run) return;
+  f.run = run;
+  applyLevel(f);
 }
 
 void enterLog(SqliteFile& f) {
@@ -444,7 +452,7 @@ void enterLog(SqliteFile& f) {
   // or torn, the file is whole, so this write needs no sync.
   exec(f.db, "PRAGMA synchronous=OFF");
   f.wal = firstText(f.db, "PRAGMA journal_mode=WAL") == "wal";
-  exec(f.db, syncPragma(f.level));
+  applyLevel(f);
 }
 
 bool backfill(SqliteFile& f) {
@@ -454,7 +462,7 @@ bool backfill(SqliteFile& f) {
   sqlite3_busy_timeout(f.db, 0);
   int rc = sqlite3_wal_checkpoint_v2(f.db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done);
   sqlite3_busy_timeout(f.db, kBusyMs);
-  exec(f.db, syncPragma(f.level));
+  applyLevel(f);
   return rc == SQLITE_OK && log == done;
 }
 
@@ -466,6 +474,7 @@ bool leaveLog(SqliteFile& f, bool synced) {
   bool whole = synced;
   if (!whole) {
     // The log into the file, durable at the file's level before the log goes.
+    exec(f.db, syncPragma(f.level));
     int log = -1, done = -1;
     whole = sqlite3_wal_checkpoint_v2(f.db, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) == SQLITE_OK &&
             log == done;
@@ -474,8 +483,8 @@ bool leaveLog(SqliteFile& f, bool synced) {
     // Nothing left in the log: the switch rewrites the header only.
     exec(f.db, "PRAGMA synchronous=OFF");
     f.wal = firstText(f.db, "PRAGMA journal_mode=DELETE") != "delete";
-    exec(f.db, syncPragma(f.level));
   }
+  applyLevel(f);
   sqlite3_busy_timeout(f.db, kBusyMs);
   return !f.wal;
 }
@@ -497,7 +506,7 @@ void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
     for (size_t i = from; i < todo.size(); i += step) todo[i]->pMethods->xSync(todo[i], SQLITE_SYNC_NORMAL);
   };
   // Syncs issued together share the file system's journal commits.
-  size_t threads = std::min<size_t>(todo.size(), 16);
+  size_t threads = std::min<size_t>(todo.size(), 8);
   if (threads <= 1) return sync(0, 1);
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(sync, t, threads);

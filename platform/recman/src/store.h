@@ -62,7 +62,11 @@ struct SqliteFile final : File, Store {
   bool wal = false;
   // Written since the last durable point of a run.
   bool dirty = false;
+  // The commit level the engine was given, and whether a run holds it off:
+  // then commits are not synced and the log is written back only at the
+  // run's durable points, after it was synced.
   Sync level = Sync::Full;
+  bool run = false;
   int schemaVersion = 0;
 
   SqliteFile() = default;
@@ -127,8 +131,8 @@ bool leaveLog(SqliteFile& f, bool synced);
 // Copies the log into the file without a sync (after the log was made
 // durable); false when a reader elsewhere kept part of it back.
 bool backfill(SqliteFile& f);
-// The commit level of a file's connection.
-void setSync(SqliteFile& f, Sync level);
+// Into or out of a run (see `run`).
+void setRun(SqliteFile& f, bool run);
 // Makes the log (and with `file` the database) of each file durable, the
 // files in parallel so that their syncs share the disk's flushes.
 void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file);
