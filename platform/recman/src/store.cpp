@@ -449,9 +449,12 @@ void setRun(SqliteFile& f, bool run) {
 void enterLog(SqliteFile& f) {
   if (f.readOnlyFile || f.wal) return;
   // Only the header's format bytes change, and the log is empty: old, new
-  // or torn, the file is whole, so this write needs no sync.
+  // or torn, the file is whole, so this write needs no sync and no journal
+  // file (the switch goes through the in-memory journal).
   exec(f.db, "PRAGMA synchronous=OFF");
+  exec(f.db, "PRAGMA journal_mode=MEMORY");
   f.wal = firstText(f.db, "PRAGMA journal_mode=WAL") == "wal";
+  if (!f.wal) exec(f.db, "PRAGMA journal_mode=DELETE");
   applyLevel(f);
 }
 
@@ -482,7 +485,8 @@ bool leaveLog(SqliteFile& f, bool synced) {
   if (whole) {
     // Nothing left in the log: the switch rewrites the header only.
     exec(f.db, "PRAGMA synchronous=OFF");
-    f.wal = firstText(f.db, "PRAGMA journal_mode=DELETE") != "delete";
+    f.wal = firstText(f.db, "PRAGMA journal_mode=MEMORY") != "memory";
+    if (!f.wal) exec(f.db, "PRAGMA journal_mode=DELETE");
   }
   applyLevel(f);
   sqlite3_busy_timeout(f.db, kBusyMs);
