@@ -509,6 +509,13 @@ void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
   auto sync = [&](size_t from, size_t step) {
     for (size_t i = from; i < todo.size(); i += step) todo[i]->pMethods->xSync(todo[i], SQLITE_SYNC_NORMAL);
   };
+  if (todo.empty()) return;
+  // The first one alone: where a sync costs next to nothing (a disk with a
+  // protected cache), threads would cost more than they save.
+  auto t0 = std::chrono::steady_clock::now();
+  todo.front()->pMethods->xSync(todo.front(), SQLITE_SYNC_NORMAL);
+  todo.erase(todo.begin());
+  if (std::chrono::steady_clock::now() - t0 < std::chrono::microseconds(50)) return sync(0, 1);
   // Syncs issued together share the file system's journal commits.
   size_t threads = std::min<size_t>(todo.size(), 8);
   if (threads <= 1) return sync(0, 1);
