@@ -60,15 +60,14 @@ struct Fixture {
   }
 };
 
-// A plain connection to the same file with the engine's statements. With
-// `log`, the file is switched to write-ahead-log mode first: the earlier
-// format, whose closed files were not whole, for the cost of that guarantee.
+// The anchor: a plain connection to the same file with the engine's
+// statements, in write-ahead-log mode at the same synchronous level.
 struct Raw {
   sqlite3* db = nullptr;
-  explicit Raw(const std::string& path, const char* sync = "FULL", bool log = false) {
+  explicit Raw(const std::string& path, const char* sync = "FULL") {
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db, (std::string("PRAGMA synchronous=") + sync).c_str(), nullptr, nullptr, nullptr);
-    if (log) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   }
   ~Raw() { sqlite3_close_v2(db); }
   sqlite3_stmt* prepare(const std::string& sql) {
@@ -78,12 +77,12 @@ struct Raw {
   }
 };
 
-enum Side { engine, raw_sqlite, raw_sqlite_log };
+enum Side { engine, raw_sqlite_wal };
 
 void Insert(benchmark::State& state, Side side) {
   const bool raw = side != engine;
   Fixture f(state.range(0) ? Sync::Full : Sync::Normal);
-  Raw r(f.path, state.range(0) ? "FULL" : "NORMAL", side == raw_sqlite_log);
+  Raw r(f.path, state.range(0) ? "FULL" : "NORMAL");
   std::string cols = "ver, data", vals = "0, ?1";
   for (int k = 0; k < 9; ++k) {
     cols += ", k" + std::to_string(k);
@@ -114,7 +113,7 @@ void GetEqual(benchmark::State& state, Side side) {
   const bool raw = side != engine;
   Fixture f;
   f.fill(kRecords);
-  Raw r(f.path, "FULL", side == raw_sqlite_log);
+  Raw r(f.path, "FULL");
   sqlite3_stmt* q = r.prepare("SELECT id, ver, data, k0 FROM recman_rec WHERE k0 = ?1 ORDER BY k0, id LIMIT 1");
   std::vector<uint8_t> buf(1640);
   int n = 0;
@@ -305,15 +304,13 @@ void MemoryOverAMillionCalls(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK_CAPTURE(Insert, recman, engine)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Insert, raw_sqlite, raw_sqlite)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Insert, raw_sqlite_log, raw_sqlite_log)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Insert, raw_sqlite_wal, raw_sqlite_wal)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GetEqual, recman, engine)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(GetEqual, raw_sqlite, raw_sqlite)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(GetEqual, raw_sqlite_log, raw_sqlite_log)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetEqual, raw_sqlite_wal, raw_sqlite_wal)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GetNext, recman, false)->Arg(0)->Arg(1)->ArgName("key")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(GetNext, raw_sqlite, true)->Arg(0)->Arg(1)->ArgName("key")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetNext, raw_sqlite_wal, true)->Arg(0)->Arg(1)->ArgName("key")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Update, recman, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Update, raw_sqlite, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Update, raw_sqlite_wal, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenClose, recman_cached, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenClose, raw_sqlite_uncached, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemoryOverAMillionCalls)->Iterations(1)->Unit(benchmark::kMillisecond);

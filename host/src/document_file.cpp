@@ -200,6 +200,10 @@ std::vector<std::string> buildDocument(const fs::path& file, std::string_view js
         if (progress) progress(i + 1, d.records.size());
       }
     }  // closed: the record manager holds a closed file whole at its path
+    // unless it could not write the log back (a full disk): then the
+    // records are not all in the file that would be renamed.
+    if (fs::exists(temp.string() + "-wal"))
+      throw std::runtime_error(statusText("cannot write", file, recman::status::diskFull));
     settle(file);
     // Through the record manager, so that a document on a server moves too.
     if (recman::Status st = engine.rename(temp.string(), file.string()))

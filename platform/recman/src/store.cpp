@@ -109,6 +109,27 @@ void removeCompanions(const std::string& path, bool journal) {
   if (journal) ::unlink((path + "-journal").c_str());
 }
 
+// Removes the log and its index beside `path` unless a connection uses
+// them: every connection holds a read lock on the index's byte 128.
+void removeStaleLog(const std::string& path) {
+  std::string index = path + "-shm";
+  int fd = ::open(index.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT) ::unlink((path + "-wal").c_str());
+    return;
+  }
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 128;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+    ::unlink((path + "-wal").c_str());
+    ::unlink(index.c_str());
+  }
+  ::close(fd);
+}
+
 void syncFolder(const std::string& path) {
   int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -574,8 +595,9 @@ Status createFile(const std::string& path, const FileSpec& spec, const Options& 
   }
   // A log left beside a file no longer there must not be read as this
   // one's. A rollback journal is left alone: it may already belong to a
-  // file another process has just put there and is writing.
-  if (::access(path.c_str(), F_OK) != 0) removeCompanions(path, false);
+  // file another process has just put there and is writing; so is a log in
+  // use (another creator's file, already there and open).
+  if (::access(path.c_str(), F_OK) != 0) removeStaleLog(path);
   return publish(temp, path, false);
 }
 
