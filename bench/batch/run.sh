@@ -6,14 +6,15 @@
 #   doc import of 500 and 5,000 position records of 10,216 bytes: against raw
 #     SQLite writing the same rows in one transaction (python3's sqlite3, WAL,
 #     synchronous FULL), and under eatmydata.
-# usage: bench/batch/run.sh [BUILD_DIR] [ROUNDS] [SIZES]    (build 5 "1000 10000")
+# usage: bench/batch/run.sh [BUILD_DIR] [ROUNDS] [SIZES]    (build 5 "1000 10000"; SIZES - : import only)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 rounds=${2:-5}
 sizes=${3:-"1000 10000"}
 q6aft=$PWD/$build/tools/q6aft/q6aft
-command -v eatmydata >/dev/null || { echo "bench/batch/run.sh: eatmydata missing (scripts/deps eatmydata)" >&2; exit 2; }
+command -v eatmydata >/dev/null && command -v bc >/dev/null ||
+  { echo "bench/batch/run.sh: eatmydata or bc missing: scripts/deps --bench" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/q6batch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -58,6 +59,7 @@ report() {  # WHAT N UNIT DURABLE EATMYDATA
     "$(echo "$2 / $4" | bc -l)" "$3" "$(echo "$2 / $5" | bc -l)" "$3" "$(echo "$4 / $5" | bc -l)"
 }
 
+[ "$sizes" = - ] && sizes=
 for n in $sizes; do
   template "$n"
   for what in book dunning capture; do

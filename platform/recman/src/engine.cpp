@@ -145,10 +145,14 @@ void Engine::Impl::releaseFile(File* f) {
     files.erase(it);
     return;
   }
-  idleOrder.push_front(f->path);
-  it->second.idle = idleOrder.begin();
-  it->second.isIdle = true;
+  keepIdle(it->second);
   evict();
+}
+
+void Engine::Impl::keepIdle(Cached& c) {
+  idleOrder.push_front(c.file->path);
+  c.idle = idleOrder.begin();
+  c.isIdle = true;
 }
 
 void Engine::Impl::evict() {
@@ -183,13 +187,8 @@ void Engine::Impl::flush() {
     f->pending = false;
     auto it = files.find(f->path);
     if (it == files.end() || it->second.file.get() != f) continue;
-    if (!keep[i]) {
-      files.erase(it);
-      continue;
-    }
-    idleOrder.push_front(f->path);
-    it->second.idle = idleOrder.begin();
-    it->second.isIdle = true;
+    if (keep[i]) keepIdle(it->second);
+    else files.erase(it);
   }
   evict();
   groupStart = std::chrono::steady_clock::now();

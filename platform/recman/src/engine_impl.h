@@ -90,6 +90,8 @@ struct Engine::Impl {
   Status storage();
   Status acquire(File*& out, const std::string& path);
   void releaseFile(File* f);
+  // A closed file into the cache, most recently used.
+  void keepIdle(Cached& c);
   void evict();
   void dropCached(const std::string& path);
   // The durable point of a run: everything written is made durable, the
