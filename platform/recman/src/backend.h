@@ -103,8 +103,6 @@ class Backend {
   // After the last block here closed it: may the cache keep it for the
   // next open (a file still in an earlier log format may not)?
   virtual bool keepClosed(File& f) = 0;
-  // A block that may write has the file open in a run.
-  virtual void inUse(File&) {}
   // A run begins (or ends) for a file in use: its commits need not reach
   // the disk one by one until the run's next durable point.
   virtual void runLevel(File&, bool /*run*/) {}

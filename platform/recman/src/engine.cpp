@@ -236,10 +236,7 @@ Status Engine::Impl::openBlock(PositionBlock& block, const std::string& path, in
   c.locks = std::move(locks);
   c.lockReadOnly = c.locks->readOnly();
   c.readOnly = readOnly || f->readOnlyFile;
-  if (runs > 0) {
-    if (!c.readOnly && !c.lockReadOnly) backend->inUse(*f);
-    backend->runLevel(*f, true);
-  }
+  if (runs > 0) backend->runLevel(*f, true);
   block.handle = ++nextHandle;
   cursors.emplace(block.handle, std::move(c));
   return status::ok;
@@ -305,10 +302,7 @@ void Engine::beginRun() {
   if (impl_->runs++ > 0 || impl_->storage() != status::ok) return;
   impl_->groupStart = std::chrono::steady_clock::now();
   for (auto& [path, c] : impl_->files)
-    if (c.file->openBlocks > 0) {
-      impl_->backend->inUse(*c.file);
-      impl_->backend->runLevel(*c.file, true);
-    }
+    if (c.file->openBlocks > 0) impl_->backend->runLevel(*c.file, true);
 }
 
 void Engine::endRun() {

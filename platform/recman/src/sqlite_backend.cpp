@@ -56,8 +56,6 @@ class SqliteBackend final : public Backend {
     return leaveLog(sf, false) && noteClosed(sf);
   }
 
-  void inUse(File& f) override { enterLog(static_cast<SqliteFile&>(f)); }
-
   void runLevel(File& f, bool run) override { setRun(static_cast<SqliteFile&>(f), run); }
 
   void durable(const std::vector<File*>& files, const std::vector<File*>& closed, std::vector<bool>& keep) override {

@@ -456,7 +456,9 @@ bool noteClosed(SqliteFile& f) {
 
 // The connection's sync level as the file's state asks for.
 void applyLevel(SqliteFile& f) {
-  exec(f.db, syncPragma(f.run ? Sync::Off : f.level));
+  // Unsynced commits only into the log: in the rollback journal they could
+  // leave a torn file after a power cut.
+  exec(f.db, syncPragma(f.run && f.wal ? Sync::Off : f.level));
   // In a run the log is written back only after it was synced.
   sqlite3_wal_autocheckpoint(f.db, f.run ? 0 : 1000);
 }

@@ -120,8 +120,8 @@ bool noteClosed(SqliteFile& f);
 Status createFile(const std::string& path, const FileSpec& spec, const Options& options, bool replace);
 Status readSpec(sqlite3* db, FileSpec& spec);
 
-// The log while a file is in use: entering it rewrites one header field
-// only (whole in any state a power cut leaves), so it needs no sync.
+// Log mode, for a run's writes: entering it rewrites one header field only
+// (whole in any state a power cut leaves), so it needs no sync.
 void enterLog(SqliteFile& f);
 // Writes the log back into the file and leaves log mode, so that the file
 // is whole at its path again; false while another process still uses the
