@@ -234,15 +234,14 @@ TEST(DocumentImport, TheLogOfAKilledWriterOfTheOldDocumentStaysWithIt) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
-  // Its commits are in the log beside the file it had open: the next open
-  // of the old document reads them and writes them into it. Nothing of it
+  // Its records are all in the file (closed files are whole); nothing of it
   // may be played onto the new document either way.
+  EXPECT_FALSE(fs::exists(file.string() + "-wal"));
   {
     auto old = DocumentFile::open(file).records();
     ASSERT_EQ(old.size(), 30u);
     for (const auto& r : old) EXPECT_EQ(B_String(r.text("@12:20")).rTrim().utf8(), "log");
   }
-  EXPECT_FALSE(fs::exists(file.string() + "-wal"));
 
   q6host::buildDocument(file, manyRecords("neu", 3));
   auto records = DocumentFile::open(file).records();
