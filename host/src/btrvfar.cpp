@@ -6,6 +6,7 @@
 
 #include <Pevra/B_Address.h>
 #include <Pevra/B_File.h>
+#include <Q6Host/record_run.h>
 #include <Q6Host/record_writes.h>
 #include <recman/engine.h>
 
@@ -22,6 +23,11 @@ std::unique_ptr<recman::Engine>& slot() {
 }
 
 bool onServer(const std::string& path) { return recordManager().exists(path); }
+
+// What the record manager wrote is durable before a plain file changes.
+void durablePoint() {
+  if (slot()) slot()->durable();
+}
 
 }  // namespace
 
@@ -54,7 +60,10 @@ recman::FileSpec oneKeySpec(uint16_t recordLength, uint16_t keyChars, uint16_t f
 }
 
 recman::Engine& recordManager() {
-  if (!slot()) slot() = std::make_unique<recman::Engine>(recordManagerOptions());
+  if (!slot()) {
+    slot() = std::make_unique<recman::Engine>(recordManagerOptions());
+    B_setDurableBarrier(durablePoint);
+  }
   return *slot();
 }
 
@@ -64,6 +73,7 @@ void useRecordManagerOf(const Installation& installation) {
   if (!had || had->server != o.server || had->serverRoot != o.serverRoot || had->workstation != o.workstation ||
       had->user != o.user)
     slot() = std::make_unique<recman::Engine>(o);
+  B_setDurableBarrier(durablePoint);
   B_setFileLookup(o.server.empty() ? nullptr : onServer);
   useShopFilesOf(installation);
 }
@@ -78,6 +88,9 @@ std::string q6host::detail::unreadyText(short status, const std::string& lastErr
   if (status == recman::status::accessDenied) return "the record-manager server refuses this workstation: " + why;
   return "the record-manager server cannot be used: " + why;
 }
+
+q6host::RecordRun::RecordRun() { detail::recordManager().beginRun(); }
+q6host::RecordRun::~RecordRun() { detail::recordManager().endRun(); }
 
 bool q6host::recordManagerReady(std::string& why) {
   recman::Engine& e = detail::recordManager();

@@ -86,6 +86,8 @@ DocumentFile DocumentFile::open(const fs::path& file, DocumentStorage storage) {
   return DocumentFile(std::move(impl));
 }
 
+void DocumentFile::batch() { impl_->engine.beginRun(); }
+
 std::optional<DocumentRecord> DocumentFile::get(std::string_view tag) {
   std::vector<uint8_t> data(kMaxRecord);
   uint16_t length = static_cast<uint16_t>(kMaxRecord);
@@ -199,11 +201,16 @@ std::vector<std::string> buildDocument(const fs::path& file, std::string_view js
   try {
     {
       DocumentFile doc = DocumentFile::create(temp, storage);
+      doc.batch();  // one durable point, before the rename
       for (size_t i = 0; i < d.records.size(); ++i) {
         doc.put(d.records[i]);
         if (progress) progress(i + 1, d.records.size());
       }
     }  // closed: the record manager holds a closed file whole at its path
+    // unless it could not write the log back (a full disk): then the
+    // records are not all in the file that would be renamed.
+    if (fs::exists(temp.string() + "-wal"))
+      throw std::runtime_error(statusText("cannot write", file, recman::status::diskFull));
     settle(file);
     // Through the record manager, so that a document on a server moves too.
     if (recman::Status st = engine.rename(temp.string(), file.string()))

@@ -48,6 +48,21 @@ class Crash : public ::testing::Test {
             "Q6_FILEOPS_KILL_AT=" + std::to_string(killAt), "ASAN_OPTIONS=verify_asan_link_order=0"};
   }
 
+  // Every write, sync, rename, delete and truncation of any file of the
+  // installation: the documents, the order management, their logs and
+  // journals, the delivery-date files.
+  static std::vector<std::string> shimAll(const fs::path& home, long killAt) {
+    return {"LD_PRELOAD=" FILEOPS_SHIM, "Q6_FILEOPS_MATCH=" + home.string() + "/",
+            "Q6_FILEOPS_KINDS=write,fsync,rename,unlink,truncate", "Q6_FILEOPS_LOG=" + (home / "ops.log").string(),
+            "Q6_FILEOPS_KILL_AT=" + std::to_string(killAt), "ASAN_OPTIONS=verify_asan_link_order=0"};
+  }
+  static long countedOperations(const fs::path& home) {
+    long n = 0;
+    std::ifstream log(home / "ops.log");
+    for (std::string line; std::getline(log, line);) ++n;
+    return n;
+  }
+
   // What a whole run leaves: the two that cannot be booked wait, the others
   // carry the last date given for them.
   void expectFinal(const fs::path& home) {
@@ -90,6 +105,54 @@ TEST_F(Crash, KilledAtEveryFileOperationThenRunAgain) {
     r = q6(home, {"book"}, {kNoSync});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     expectFinal(home);
+  }
+}
+
+// The run is durable only at its durable points: killed before any write,
+// sync, rename, delete or truncation of any of its files (documents, order
+// management, their logs and journals, the delivery-date files) and run
+// again, it ends as an undisturbed run does. A small run of its own keeps
+// the loop short: one order booked twice, one kept, one booked.
+TEST_F(Crash, KilledAtEveryWriteOfEveryFileThenRunAgain) {
+  fs::path small = *base_ / "small";
+  fs::remove_all(small);
+  writeDemo(small);
+  for (std::vector<std::string> d : {kDates[0], kDates[1], kDates[4]}) {
+    d.insert(d.begin(), {"delivery-dates", "add"});
+    ASSERT_EQ(q6(small, d).exitCode, 0);
+  }
+  const std::vector<std::string> all = {"24000311", "NOPE", "24000311"}, kept = {"NOPE"};
+  auto expectBooked = [&](const fs::path& home) {
+    EXPECT_EQ(waiting(home), kept);
+    EXPECT_FALSE(fs::exists(home / "AUF" / "AUFTRLT.ZWI"));
+    auto now = orders(home);
+    EXPECT_EQ(now["24000311"], (Booked{"202425", "20240619", "202425", "20240619"}));
+    EXPECT_EQ(now["24000312"], before_->at("24000312"));
+  };
+  auto fresh = [&](const char* name) {
+    fs::path dir = *base_ / name;
+    fs::remove_all(dir);
+    fs::copy(small, dir, fs::copy_options::recursive);
+    return dir;
+  };
+
+  fs::path whole = fresh("whole");
+  ToolResult r = q6(whole, {"book"}, shimAll(whole, 0));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  long operations = countedOperations(whole);
+  expectBooked(whole);
+  ASSERT_GT(operations, 2 * 3);  // the booked order's document and entry, twice, the replacement
+
+  for (long n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("killed before write " + std::to_string(n) + " of " + std::to_string(operations));
+    fs::path home = fresh("run");
+    r = q6(home, {"book"}, shimAll(home, n));
+    ASSERT_EQ(r.exitCode, 128 + SIGKILL) << r.out << r.err;
+    std::vector<std::string> left = waiting(home);
+    EXPECT_TRUE(left == all || left == kept) << ::testing::PrintToString(left);
+    r = q6(home, {"book"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    expectBooked(home);
   }
 }
 

@@ -2,6 +2,8 @@
 // whose path contains $Q6_FILEOPS_MATCH, logs each as one line to
 // $Q6_FILEOPS_LOG and, when $Q6_FILEOPS_KILL_AT is N, kills the process with
 // SIGKILL just before the N-th of them, as a power cut or a crash would.
+// $Q6_FILEOPS_KINDS (e.g. "write,fsync,rename,unlink,truncate") counts only
+// operations of those kinds.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,11 +14,13 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace {
 
 constexpr int kMaxFd = 4096;
 bool watched[kMaxFd];
-long counter = 0;
+std::atomic<long> counter{0};
 
 template <class F>
 F real(const char* name) {
@@ -30,8 +34,18 @@ const char* match() {
 bool matches(const char* path) { return path && match() && strstr(path, match()); }
 bool isWatched(int fd) { return fd >= 0 && fd < kMaxFd && watched[fd]; }
 
+bool counted(const char* op) {
+  static const char* kinds = getenv("Q6_FILEOPS_KINDS");
+  if (!kinds || !*kinds) return true;
+  size_t n = strlen(op);
+  for (const char* p = strstr(kinds, op); p; p = strstr(p + 1, op))
+    if ((p == kinds || p[-1] == ',') && (p[n] == ',' || p[n] == 0)) return true;
+  return false;
+}
+
 void note(const char* op, const char* what) {
-  ++counter;
+  if (!counted(op)) return;
+  long at = ++counter;
   static long killAt = getenv("Q6_FILEOPS_KILL_AT") ? atol(getenv("Q6_FILEOPS_KILL_AT")) : 0;
   if (const char* log = getenv("Q6_FILEOPS_LOG")) {
     static auto rawOpen = real<int (*)(const char*, int, ...)>("open");
@@ -40,12 +54,12 @@ void note(const char* op, const char* what) {
     int fd = rawOpen(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) {
       char line[512];
-      int n = snprintf(line, sizeof line, "%ld %s %s\n", counter, op, what ? what : "");
+      int n = snprintf(line, sizeof line, "%ld %s %s\n", at, op, what ? what : "");
       if (n > 0) (void)!rawWrite(fd, line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line);
       rawClose(fd);
     }
   }
-  if (killAt > 0 && counter == killAt) kill(getpid(), SIGKILL);
+  if (killAt > 0 && at == killAt) kill(getpid(), SIGKILL);
 }
 void noteFd(const char* op, int fd) {
   if (!isWatched(fd)) return;

@@ -2,6 +2,8 @@
 // the order management.
 #include "delivery_fixture.h"
 
+#include <cstring>
+
 namespace delivery_test {
 namespace {
 
@@ -88,6 +90,16 @@ TEST_F(Transfer, TheRuleByWhatThePairHoldsAndTheBits) {
     EXPECT_EQ(t.ltwoche2.str().str(), u"202399");
     EXPECT_EQ(B_GetChars(&t, 300, 5).str(), u"frei ");
     EXPECT_EQ(entryOf("A2400017")->terminwoche2.str().str(), u"202398");
+    // Booked again, as a run after a crash books what it finds still
+    // waiting: document and entry stay byte for byte as after the first.
+    auto entry = entryOf("A2400017");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(transfer(c.kennung), std::make_pair(short{0}, short{0}));
+    termine again = termineOf("A2400017");
+    EXPECT_EQ(std::memcmp(&again, &t, sizeof t), 0);
+    auto entryAgain = entryOf("A2400017");
+    ASSERT_TRUE(entryAgain);
+    EXPECT_EQ(std::memcmp(&*entryAgain, &*entry, sizeof *entry), 0);
   }
 }
 
@@ -102,6 +114,9 @@ TEST_F(Transfer, AMissingDeliveryRecordIsInserted) {
   t = termineOf("A2400017");
   EXPECT_EQ(B_GetChars(&t, 12, 16).str(), u"20241520240412  ");  // characters 18-25, then two blanks
   EXPECT_EQ(B_GetChars(&t, 28, 297).str(), blanks(297));
+  transfer(5);  // a second booking updates the record it inserted, to the same
+  termine again = termineOf("A2400017");
+  EXPECT_EQ(std::memcmp(&again, &t, sizeof t), 0);
 }
 
 TEST_F(Transfer, InitialisingGivesTheTagAndBlanks) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <csignal>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -36,9 +37,10 @@ class DunningCli : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  ToolResult run(std::vector<std::string> args) {
+  ToolResult run(std::vector<std::string> args, const std::string& home = "inst", std::vector<std::string> env = {}) {
     args.insert(args.begin(), toolPath());
-    return runTool(args, dir_.string(), {"Q6AFT_HOME=" + (dir_ / "inst").string()});
+    env.push_back("Q6AFT_HOME=" + (dir_ / home).string());
+    return runTool(args, dir_.string(), env);
   }
   void captureInvoices() {
     auto r = run({"capture", "--all", "05"});
@@ -49,8 +51,8 @@ class DunningCli : public ::testing::Test {
     return (dir_ / name).string();
   }
   // The invoice entries by number, as list shows them.
-  std::map<std::string, nlohmann::json> invoices() {
-    auto r = run({"list", "05", "--json"});
+  std::map<std::string, nlohmann::json> invoices(const std::string& home = "inst") {
+    auto r = run({"list", "05", "--json"}, home);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::map<std::string, nlohmann::json> out;
     const auto list = nlohmann::json::parse(r.out);
@@ -95,6 +97,45 @@ TEST_F(DunningCli, ARunWritesMarksAndTextsAndCountsMissingInvoices) {
   EXPECT_EQ(j["dunned"], 1);
   EXPECT_TRUE(j["missing"].empty() && j["locked"].empty() && j["failed"].empty());
   EXPECT_EQ(invoices()["R2400052"]["mahntext15"], "");  // a column left out is blank
+}
+
+// A run killed before any write, sync, rename, delete or truncation of any
+// file of the installation, then run again: the entries end as after an
+// undisturbed run, none left out, none written with anything but its line.
+TEST_F(DunningCli, KilledAtEveryWriteThenRunAgain) {
+  captureInvoices();
+  std::string csv = file("m.csv", "R2400051,M,0,20240601,1. Mahnung\nR2400099,M,0\nR2400052,X,2,20240615,2. Mahnung\n");
+  fs::path whole = dir_ / "whole";
+  auto fresh = [&](const fs::path& to) {
+    fs::remove_all(to);
+    fs::copy(dir_ / "inst", to, fs::copy_options::recursive);
+  };
+  auto shim = [&](const fs::path& home, long killAt) {
+    return std::vector<std::string>{"LD_PRELOAD=" FILEOPS_SHIM, "Q6_FILEOPS_MATCH=" + home.string() + "/",
+                                    "Q6_FILEOPS_KINDS=write,fsync,rename,unlink,truncate",
+                                    "Q6_FILEOPS_LOG=" + (dir_ / (home.filename().string() + ".log")).string(),
+                                    "Q6_FILEOPS_KILL_AT=" + std::to_string(killAt),
+                                    "ASAN_OPTIONS=verify_asan_link_order=0"};
+  };
+  fresh(whole);
+  ASSERT_EQ(run({"dunning", csv}, "whole", shim(whole, 0)).exitCode, 1);  // R2400099 is missing
+  const auto expected = invoices("whole");
+  ASSERT_EQ(expected.at("R2400051")["mahntext15"], "1. Mahnung");
+  long operations = 0;
+  std::ifstream log(dir_ / "whole.log");
+  for (std::string line; std::getline(log, line);) ++operations;
+  ASSERT_GT(operations, 2);
+
+  for (long n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("killed before write " + std::to_string(n) + " of " + std::to_string(operations));
+    fs::path home = dir_ / "run";
+    fresh(home);
+    fs::remove(dir_ / "run.log");
+    auto killed = run({"dunning", csv}, "run", shim(home, n));
+    ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.out << killed.err;
+    EXPECT_EQ(run({"dunning", csv}, "run").exitCode, 1);
+    EXPECT_EQ(invoices("run"), expected);
+  }
 }
 
 // Another workstation holds one invoice: it is counted as locked after the

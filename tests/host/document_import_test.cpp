@@ -238,6 +238,11 @@ TEST(DocumentImport, TheLogOfAKilledWriterOfTheOldDocumentStaysWithIt) {
   // Its records are all in the file (closed files are whole); nothing of it
   // may be played onto the new document either way.
   EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+  {
+    auto old = DocumentFile::open(file).records();
+    ASSERT_EQ(old.size(), 30u);
+    for (const auto& r : old) EXPECT_EQ(B_String(r.text("@12:20")).rTrim().utf8(), "log");
+  }
 
   q6host::buildDocument(file, manyRecords("neu", 3));
   auto records = DocumentFile::open(file).records();

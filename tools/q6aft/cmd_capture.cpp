@@ -8,6 +8,7 @@
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
 #include <Q6Host/installation.h>
+#include <Q6Host/record_run.h>
 #include <Q6Host/record_writes.h>
 
 #include <iostream>
@@ -73,6 +74,7 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
   s.open();
   requireWritable(omFolder(), "capturing");
   std::vector<std::string> docs = documentsOfKind(kind);
+  q6host::RecordRun run;  // durable together, every 50 ms and at the end
   Progress bar(docs.size());
   size_t created = 0, updated = 0, failed = 0, done = 0;
   std::vector<std::string> failures;

@@ -11,6 +11,7 @@
 #include <Q6Aft/records/clerk.h>
 #include <Q6Host/document_builder.h>
 #include <Q6Host/record_writes.h>
+#include <Q6Host/record_run.h>
 
 #include <algorithm>
 #include <cstring>
@@ -192,9 +193,13 @@ void runBook(Session& s) {
   }
   std::cerr << "booking " << counted(before.records.size(), "record") << " in mode " << mode << " ..." << std::endl;
   const uint64_t updatesBefore = q6host::recordWrites().updates;
-  runOperation([&] { P_auftrlt_lieferterminauskapabuchen(frei); });
+  {
+    // Durable once: before the delivery-date file is replaced and at the end.
+    q6host::RecordRun run;
+    runOperation([&] { P_auftrlt_lieferterminauskapabuchen(frei); });
+    closeBlock5();
+  }
   const uint64_t updates = q6host::recordWrites().updates - updatesBefore;
-  closeBlock5();
   // Another run may have the file now: one that had it all along (this one
   // then wrote nothing), or took it the moment this one let go.
   auto afterFree = readDeliveryFileWaiting();

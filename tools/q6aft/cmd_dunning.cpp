@@ -10,6 +10,7 @@
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
 #include <Q6Aft/records/order_text.h>
+#include <Q6Host/record_run.h>
 
 #include <algorithm>
 #include <cstring>
@@ -108,6 +109,9 @@ void runDunning(Session& s, const std::string& file) {
   nlohmann::json failed = nlohmann::json::array();
   size_t dunned = 0, done = 0;
   {
+    // Each entry's write is atomic; they become durable together, every 50 ms
+    // and at the end. A rerun writes the same marks again.
+    q6host::RecordRun run;
     InvoicesFile invoices;
     Progress bar(lines.size());
     for (const Dunning& d : lines) {

@@ -124,6 +124,9 @@ class DocumentFile {
   DocumentFile(DocumentFile&&) noexcept;
   DocumentFile& operator=(DocumentFile&&) noexcept;
 
+  // Writes need not be durable one by one: the file is durable and whole at
+  // its path when it closes (a build under a temporary name).
+  void batch();
   // Inserts the record, or replaces the record of the same tag.
   void put(const DocumentRecord& record);
   std::optional<DocumentRecord> get(std::string_view tag);

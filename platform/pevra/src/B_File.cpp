@@ -345,6 +345,7 @@ void B_killopen(short number) {
   struct stat st {};
   // Only the file this number holds, not one put at its name since.
   if (::stat(f.path.c_str(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) B_raise(B_Errors::FileNotFound);
+  pevra::beforeReplace();
   if (::unlink(f.path.c_str()) != 0) pevra::raiseFor(errno, f.path);
   pevra::syncFolder(f.path);
 }

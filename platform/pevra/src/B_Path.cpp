@@ -97,6 +97,14 @@ void checkClosedFile(const std::string& p) {
   if (heldOpen(p)) B_raise(B_Errors::PermissionDenied);
 }
 
+namespace {
+B_DurableBarrier durableBarrier = nullptr;
+}
+
+void beforeReplace() {
+  if (durableBarrier) durableBarrier();
+}
+
 }  // namespace pevra
 
 namespace pevra {
@@ -115,6 +123,8 @@ void checkClosedStored(const std::string& p) {
 
 }  // namespace pevra
 
+void B_setDurableBarrier(B_DurableBarrier barrier) { pevra::durableBarrier = barrier; }
+
 void B_kill(const B_String& name) {
   std::string p = pevra::hostPathOrRaise(name);
   if (auto store = pevra::storeFor(p)) {
@@ -123,6 +133,7 @@ void B_kill(const B_String& name) {
     return;
   }
   pevra::checkClosedFile(p);
+  pevra::beforeReplace();
   if (::unlink(p.c_str()) != 0) pevra::raiseFor(errno, p);
 }
 
@@ -135,6 +146,7 @@ void B_name(const B_String& from, const B_String& to) {
     return;
   }
   pevra::checkClosedFile(a);
+  pevra::beforeReplace();
   // Never replace an existing target, also not in a race with another process.
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return;
   int err = errno;
@@ -175,6 +187,7 @@ void replacePath(const std::string& a, const std::string& b) {
     // Our own open (a run holding the file it replaces) is no obstacle.
     if (!openHere(target.st_dev, target.st_ino) && heldOpen(b)) B_raise(B_Errors::PermissionDenied);
   }
+  beforeReplace();
   if (::rename(a.c_str(), b.c_str()) != 0) raiseFor(errno, b);
   syncFolder(b);
 }

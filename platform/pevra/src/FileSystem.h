@@ -19,6 +19,8 @@ int errorFor(int err, const std::string& path);
 [[noreturn]] void raiseFor(int err, const std::string& path);
 // Makes a rename or delete in the folder of `path` durable.
 void syncFolder(const std::string& path);
+// Runs the host's durable barrier (B_setDurableBarrier), if any.
+void beforeReplace();
 // True if this process has the file open under some number.
 bool openHere(dev_t dev, ino_t ino);
 

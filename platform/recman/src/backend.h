@@ -81,6 +81,9 @@ struct File {
   FileSpec spec;
   bool readOnlyFile = false;
   int openBlocks = 0;
+  // Closed here during a run and not yet made whole at its path: it counts
+  // as in use until the run's next durable point.
+  bool pending = false;
   std::vector<std::unique_ptr<LockSet>> idleLocks;
 
   File() = default;
@@ -109,6 +112,17 @@ class Backend {
   // After the last block here closed it: may the cache keep it for the
   // next open (a file still in an earlier log format may not)?
   virtual bool keepClosed(File& f) = 0;
+  // A run begins (or ends) for a file in use: its commits need not reach
+  // the disk one by one until the run's next durable point.
+  virtual void runLevel(File&, bool /*run*/) {}
+  // A run's durable point: what was written into `files` is made durable,
+  // then each of `closed` is made whole at its path; `keep` tells for each
+  // of them whether the cache may keep it (as keepClosed).
+  virtual void durable(const std::vector<File*>& files, const std::vector<File*>& closed, std::vector<bool>& keep) {
+    keep.clear();
+    for (File* f : closed) keep.push_back(keepClosed(*f));
+    (void)files;
+  }
   // Creates a file; with `replace` an existing one of ours is emptied in
   // place (85 while open anywhere), without it an existing file gives 59.
   virtual Status create(const std::string& path, const FileSpec& spec, bool replace) = 0;

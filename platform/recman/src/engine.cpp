@@ -67,6 +67,7 @@ std::string hostPath(std::u16string_view name) {
 }
 
 Engine::Impl::~Impl() {
+  if (backend && (runs > 0 || !pending.empty())) flush();
   // Blocks first: their lock sets may hand connections back to the backend.
   cursors.clear();
   retired.clear();
@@ -94,7 +95,14 @@ Status Engine::Impl::acquire(File*& out, const std::string& path) {
   if (it != files.end()) {
     Cached& c = it->second;
     Status st = status::ok;
-    if (backend->stillCurrent(*c.file, st)) {
+    // A file closed in this run is in use until the durable point, and is
+    // checked as such.
+    bool current = backend->stillCurrent(*c.file, st);
+    if (c.file->pending) {
+      pending.erase(std::find(pending.begin(), pending.end(), c.file.get()));
+      c.file->pending = false;
+    }
+    if (current) {
       if (c.isIdle) {
         idleOrder.erase(c.idle);
         c.isIdle = false;
@@ -125,17 +133,26 @@ void Engine::Impl::releaseFile(File* f) {
     }
   auto it = files.find(f->path);
   if (it == files.end() || it->second.file.get() != f) return;
-  // Nothing of this file is left to write back: every commit is in it.
-  // What is kept is the database for the next open, if the path still
-  // names it.
+  if (runs > 0) {
+    // Made whole at the run's next durable point, with the others.
+    f->pending = true;
+    pending.push_back(f);
+    return;
+  }
+  // Made whole at its path; what is kept is the database for the next
+  // open, if the path still names it.
   if (!backend->keepClosed(*f)) {
     files.erase(it);
     return;
   }
-  idleOrder.push_front(f->path);
-  it->second.idle = idleOrder.begin();
-  it->second.isIdle = true;
+  keepIdle(it->second);
   evict();
+}
+
+void Engine::Impl::keepIdle(Cached& c) {
+  idleOrder.push_front(c.file->path);
+  c.idle = idleOrder.begin();
+  c.isIdle = true;
 }
 
 void Engine::Impl::evict() {
@@ -147,9 +164,42 @@ void Engine::Impl::evict() {
 
 void Engine::Impl::dropCached(const std::string& path) {
   auto it = files.find(path);
+  if (it != files.end() && it->second.file->pending) {
+    flush();  // whole at its path before anyone moves it
+    it = files.find(path);
+  }
   if (it == files.end() || !it->second.isIdle) return;
   idleOrder.erase(it->second.idle);
   files.erase(it);
+}
+
+void Engine::Impl::flush() {
+  if (!backend) return;
+  std::vector<File*> all;
+  for (auto& [path, c] : files) all.push_back(c.file.get());
+  for (auto& f : retired) all.push_back(f.get());
+  std::vector<File*> closed;
+  closed.swap(pending);
+  std::vector<bool> keep;
+  backend->durable(all, closed, keep);
+  for (size_t i = 0; i < closed.size(); ++i) {
+    File* f = closed[i];
+    f->pending = false;
+    auto it = files.find(f->path);
+    if (it == files.end() || it->second.file.get() != f) continue;
+    if (keep[i]) keepIdle(it->second);
+    else files.erase(it);
+  }
+  evict();
+  groupStart = std::chrono::steady_clock::now();
+}
+
+void Engine::Impl::groupDone() {
+  // A group stays short: what it closed is whole again soon, and a power
+  // cut takes back little.
+  constexpr auto kGroup = std::chrono::milliseconds(50);
+  constexpr size_t kGroupFiles = 64;
+  if (runs > 0 && (pending.size() >= kGroupFiles || std::chrono::steady_clock::now() - groupStart >= kGroup)) flush();
 }
 
 Status Engine::Impl::openBlock(PositionBlock& block, const std::string& path, int openMode) {
@@ -189,6 +239,7 @@ Status Engine::Impl::openBlock(PositionBlock& block, const std::string& path, in
   c.locks = std::move(locks);
   c.lockReadOnly = c.locks->readOnly();
   c.readOnly = readOnly || f->readOnlyFile;
+  if (runs > 0) backend->runLevel(*f, true);
   block.handle = ++nextHandle;
   cursors.emplace(block.handle, std::move(c));
   return status::ok;
@@ -239,12 +290,36 @@ Status Engine::create(const std::string& path, const FileSpec& spec, bool replac
 
 Status Engine::open(PositionBlock& block, const std::string& path, int openMode) {
   std::lock_guard lock(impl_->mutex);
+  impl_->groupDone();
   return impl_->openBlock(block, path, openMode);
 }
 
 Status Engine::close(PositionBlock& block) {
   std::lock_guard lock(impl_->mutex);
-  return impl_->closeBlock(block);
+  Status st = impl_->closeBlock(block);
+  impl_->groupDone();
+  return st;
+}
+
+void Engine::beginRun() {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->runs++ > 0 || impl_->storage() != status::ok) return;
+  impl_->groupStart = std::chrono::steady_clock::now();
+  for (auto& [path, c] : impl_->files)
+    if (c.file->openBlocks > 0) impl_->backend->runLevel(*c.file, true);
+}
+
+void Engine::endRun() {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->runs == 0 || --impl_->runs > 0) return;
+  impl_->flush();
+  if (!impl_->backend) return;
+  for (auto& [path, c] : impl_->files) impl_->backend->runLevel(*c.file, false);
+}
+
+void Engine::durable() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->flush();
 }
 
 Status Engine::ready() {
@@ -311,6 +386,7 @@ Status Engine::call(int operation, PositionBlock& block, void* dataPtr, uint16_t
   if (!data) length = 0;
 
   std::lock_guard lock(impl_->mutex);
+  impl_->groupDone();
   if (base == op::open || base == op::create) {
     std::u16string_view name(key);
     size_t end = std::min(name.find_first_of(std::u16string_view(u" \0", 2)), name.size());

@@ -5,6 +5,7 @@
 
 #include <recman/engine.h>
 
+#include <chrono>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,11 @@ struct Engine::Impl {
   std::unordered_map<std::string, Cached> files;
   std::list<std::string> idleOrder;  // most recently used first
   std::vector<std::unique_ptr<File>> retired;  // replaced on disk, still in use
+  // Runs begun and not ended; the files closed during them, not yet whole
+  // at their paths; when the current group of the run began.
+  int runs = 0;
+  std::vector<File*> pending;
+  std::chrono::steady_clock::time_point groupStart;
   // Scratch of the calls, kept so that a read allocates nothing.
   Row row;
   std::u16string searchKey;
@@ -108,8 +114,15 @@ struct Engine::Impl {
   Status storage();
   Status acquire(File*& out, const std::string& path);
   void releaseFile(File* f);
+  // A closed file into the cache, most recently used.
+  void keepIdle(Cached& c);
   void evict();
   void dropCached(const std::string& path);
+  // The durable point of a run: everything written is made durable, the
+  // files closed meanwhile whole at their paths.
+  void flush();
+  // Ends the run's current group when it has grown too long.
+  void groupDone();
 };
 
 }  // namespace recman

@@ -55,10 +55,44 @@ class SqliteBackend final : public Backend {
   bool stillCurrent(File& f, Status& st) override { return detail::stillCurrent(static_cast<SqliteFile&>(f), st); }
 
   bool keepClosed(File& f) override {
-    // Nothing of the file is left to write back: every commit is in it. What
-    // is kept is the database for the next open, if the path still names it.
+    // The log goes back into the file, so that the file is whole at its
+    // path. What is kept is the database for the next open, if the path
+    // still names it.
     auto& sf = static_cast<SqliteFile&>(f);
-    return !sf.wal && noteClosed(sf);
+    return leaveLog(sf, false) && noteClosed(sf);
+  }
+
+  void runLevel(File& f, bool run) override { setRun(static_cast<SqliteFile&>(f), run); }
+
+  void durable(const std::vector<File*>& files, const std::vector<File*>& closed, std::vector<bool>& keep) override {
+    std::vector<SqliteFile*> written, filled;
+    for (File* f : files) {
+      auto* sf = static_cast<SqliteFile*>(f);
+      if (sf->dirty) written.push_back(sf);
+    }
+    // A closed file not written since the last durable point has its log
+    // synced already.
+    std::vector<SqliteFile*> clean;
+    for (File* f : closed) {
+      auto* sf = static_cast<SqliteFile*>(f);
+      if (!sf->dirty && backfill(*sf)) clean.push_back(sf);
+    }
+    syncFiles(written, true, false);  // the durable point
+    // Then the logs into their files, without syncs, the files synced
+    // together, before a new commit may start the log afresh; the closed
+    // files leave log mode, whole at their paths.
+    for (SqliteFile* sf : written)
+      if (backfill(*sf)) filled.push_back(sf);
+    syncFiles(filled, false, true);
+    for (SqliteFile* sf : written) sf->dirty = false;
+    keep.clear();
+    for (File* f : closed) {
+      auto* sf = static_cast<SqliteFile*>(f);
+      setRun(*sf, false);
+      bool synced = std::find(filled.begin(), filled.end(), sf) != filled.end() ||
+                    std::find(clean.begin(), clean.end(), sf) != clean.end();
+      keep.push_back(leaveLog(*sf, synced) && noteClosed(*sf));
+    }
   }
 
   Status create(const std::string& path, const FileSpec& spec, bool replace) override {

@@ -82,6 +82,7 @@ Status SqliteFile::step(StepQuery q, int64_t id, Row& row) {
 Status SqliteFile::insert(const uint8_t* data, size_t bytes, const std::vector<std::string>& w, int64_t& id) {
   sqlite3_stmt* s = insertStmt();
   if (!s) return status::ioError;
+  if (run) enterLog(*this);  // a run's first write: into log mode
   int rc;
   {
     Use q(s);
@@ -91,6 +92,7 @@ Status SqliteFile::insert(const uint8_t* data, size_t bytes, const std::vector<s
   }
   if (rc != SQLITE_DONE) return sqliteStatus(rc);
   id = sqlite3_last_insert_rowid(db);
+  dirty = true;
   return status::ok;
 }
 
@@ -98,6 +100,7 @@ Status SqliteFile::update(int64_t id, int64_t ver, const uint8_t* data, size_t b
                           const std::vector<std::string>& w) {
   sqlite3_stmt* s = updateStmt();
   if (!s) return status::ioError;
+  if (run) enterLog(*this);  // a run's first write: into log mode
   int rc;
   {
     Use q(s);
@@ -108,12 +111,14 @@ Status SqliteFile::update(int64_t id, int64_t ver, const uint8_t* data, size_t b
     q.integer(n + 3, ver);
     rc = q.step();
   }
+  dirty = true;
   return afterWrite(db, rc);
 }
 
 Status SqliteFile::erase(int64_t id, int64_t ver) {
   sqlite3_stmt* s = deleteStmt();
   if (!s) return status::ioError;
+  if (run) enterLog(*this);  // a run's first write: into log mode
   int rc;
   {
     Use q(s);
@@ -121,6 +126,7 @@ Status SqliteFile::erase(int64_t id, int64_t ver) {
     q.integer(2, ver);
     rc = q.step();
   }
+  dirty = true;
   return afterWrite(db, rc);
 }
 

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace recman::detail {
 
@@ -35,6 +37,15 @@ Status configure(sqlite3* db, const Options& o) {
   sqlite3_extended_result_codes(db, 0);
   int rc = exec(db, syncPragma(o.synchronous));
   return rc == SQLITE_OK ? status::ok : sqliteStatus(rc);
+}
+
+std::string firstText(sqlite3* db, const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  std::string out;
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    if (const unsigned char* t = sqlite3_column_text(s, 0)) out = reinterpret_cast<const char*>(t);
+  sqlite3_finalize(s);
+  return out;
 }
 
 Status statusOfErrno(int e, Status fallback) {
@@ -96,6 +107,27 @@ std::string temporaryName(const std::string& path) {
 void removeCompanions(const std::string& path, bool journal) {
   for (const char* suffix : {"-wal", "-shm"}) ::unlink((path + suffix).c_str());
   if (journal) ::unlink((path + "-journal").c_str());
+}
+
+// Removes the log and its index beside `path` unless a connection uses
+// them: every connection holds a read lock on the index's byte 128.
+void removeStaleLog(const std::string& path) {
+  std::string index = path + "-shm";
+  int fd = ::open(index.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT) ::unlink((path + "-wal").c_str());
+    return;
+  }
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 128;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+    ::unlink((path + "-wal").c_str());
+    ::unlink(index.c_str());
+  }
+  ::close(fd);
 }
 
 void syncFolder(const std::string& path) {
@@ -199,6 +231,8 @@ Status sqliteStatus(int rc) {
 
 SqliteFile::~SqliteFile() {
   dropStatements();
+  // An engine ending with blocks still open leaves its files whole too.
+  if (db && wal) leaveLog(*this, false);
   if (db) sqlite3_close_v2(db);
 }
 
@@ -375,6 +409,7 @@ Status openFile(const std::string& path, const Options& options, std::unique_ptr
   if (Status s = configure(f->db, options)) return opened(s);
   if (Status s = readSpec(f->db, f->spec)) return opened(s);
   f->wal = !rollbackJournal(f->db);
+  f->level = options.synchronous;
   f->schemaVersion = schemaVersion(f->db);
   out = std::move(f);
   return status::ok;
@@ -391,7 +426,7 @@ bool stillCurrent(SqliteFile& f, Status& result) {
   // Changed since the last close here (a restore or a copy over it keeps the
   // inode; another process's writes also count): opened afresh, never read
   // through pages cached from before.
-  if (f.openBlocks == 0) {
+  if (f.openBlocks == 0 && !f.pending) {
     // Unchanged since then, so its schema is too.
     return st.st_size == f.size && sameTime(st.st_mtim, f.mtime) && sameTime(st.st_ctim, f.ctime);
   }
@@ -417,6 +452,100 @@ bool noteClosed(SqliteFile& f) {
   f.mtime = st.st_mtim;
   f.ctime = st.st_ctim;
   return true;
+}
+
+// The connection's sync level as the file's state asks for.
+void applyLevel(SqliteFile& f) {
+  // Unsynced commits only into the log: in the rollback journal they could
+  // leave a torn file after a power cut.
+  exec(f.db, syncPragma(f.run && f.wal ? Sync::Off : f.level));
+  // In a run the log is written back only after it was synced.
+  sqlite3_wal_autocheckpoint(f.db, f.run ? 0 : 1000);
+}
+
+void setRun(SqliteFile& f, bool run) {
+  if (f.run == run) return;
+  f.run = run;
+  applyLevel(f);
+}
+
+void enterLog(SqliteFile& f) {
+  if (f.readOnlyFile || f.wal) return;
+  // Only the header's format bytes change, and the log is empty: old, new
+  // or torn, the file is whole, so this write needs no sync and no journal
+  // file (the switch goes through the in-memory journal).
+  exec(f.db, "PRAGMA synchronous=OFF");
+  exec(f.db, "PRAGMA journal_mode=MEMORY");
+  f.wal = firstText(f.db, "PRAGMA journal_mode=WAL") == "wal";
+  if (!f.wal) exec(f.db, "PRAGMA journal_mode=DELETE");
+  applyLevel(f);
+}
+
+bool backfill(SqliteFile& f) {
+  if (!f.wal) return true;
+  int log = -1, done = -1;
+  exec(f.db, "PRAGMA synchronous=OFF");
+  sqlite3_busy_timeout(f.db, 0);
+  int rc = sqlite3_wal_checkpoint_v2(f.db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+  sqlite3_busy_timeout(f.db, kBusyMs);
+  applyLevel(f);
+  return rc == SQLITE_OK && log == done;
+}
+
+bool leaveLog(SqliteFile& f, bool synced) {
+  if (!f.wal) return true;
+  // Another process using the log holds it: no waiting for it, it writes
+  // the log back when it is done.
+  sqlite3_busy_timeout(f.db, 0);
+  bool whole = synced;
+  if (!whole) {
+    // The log into the file, durable at the file's level before the log goes.
+    exec(f.db, syncPragma(f.level));
+    int log = -1, done = -1;
+    whole = sqlite3_wal_checkpoint_v2(f.db, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) == SQLITE_OK &&
+            log == done;
+  }
+  if (whole) {
+    // Nothing left in the log: the switch rewrites the header only.
+    exec(f.db, "PRAGMA synchronous=OFF");
+    f.wal = firstText(f.db, "PRAGMA journal_mode=MEMORY") != "memory";
+    if (!f.wal) exec(f.db, "PRAGMA journal_mode=DELETE");
+  }
+  applyLevel(f);
+  sqlite3_busy_timeout(f.db, kBusyMs);
+  return !f.wal;
+}
+
+void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
+  std::vector<sqlite3_file*> todo;
+  for (SqliteFile* f : files) {
+    sqlite3_file* p = nullptr;
+    if (log && f->wal && sqlite3_file_control(f->db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &p) == SQLITE_OK && p &&
+        p->pMethods)
+      todo.push_back(p);
+    p = nullptr;
+    // A file that could not enter log mode was written in place.
+    if ((file || !f->wal) && sqlite3_file_control(f->db, "main", SQLITE_FCNTL_FILE_POINTER, &p) == SQLITE_OK && p &&
+        p->pMethods)
+      todo.push_back(p);
+  }
+  auto sync = [&](size_t from, size_t step) {
+    for (size_t i = from; i < todo.size(); i += step) todo[i]->pMethods->xSync(todo[i], SQLITE_SYNC_NORMAL);
+  };
+  if (todo.empty()) return;
+  // The first one alone: where a sync costs next to nothing (a disk with a
+  // protected cache), threads would cost more than they save.
+  auto t0 = std::chrono::steady_clock::now();
+  todo.front()->pMethods->xSync(todo.front(), SQLITE_SYNC_NORMAL);
+  todo.erase(todo.begin());
+  if (std::chrono::steady_clock::now() - t0 < std::chrono::microseconds(50)) return sync(0, 1);
+  // Syncs issued together share the file system's journal commits.
+  size_t threads = std::min<size_t>(todo.size(), 8);
+  if (threads <= 1) return sync(0, 1);
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(sync, t, threads);
+  sync(0, threads);
+  for (auto& t : pool) t.join();
 }
 
 namespace {
@@ -468,8 +597,9 @@ Status createFile(const std::string& path, const FileSpec& spec, const Options& 
   }
   // A log left beside a file no longer there must not be read as this
   // one's. A rollback journal is left alone: it may already belong to a
-  // file another process has just put there and is writing.
-  if (::access(path.c_str(), F_OK) != 0) removeCompanions(path, false);
+  // file another process has just put there and is writing; so is a log in
+  // use (another creator's file, already there and open).
+  if (::access(path.c_str(), F_OK) != 0) removeStaleLog(path);
   return publish(temp, path, false);
 }
 

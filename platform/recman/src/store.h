@@ -56,9 +56,17 @@ struct SqliteFile final : File, Store {
   // (a restore, a copy over it) means the cached database may not be reused.
   off_t size = -1;
   timespec mtime{}, ctime{};
-  // Still in write-ahead-log mode (opened elsewhere when it was to be
-  // converted): not kept open after its last close.
+  // In write-ahead-log mode: while a block of this process has the file
+  // open (cheap commits and reads), and after a close that could not write
+  // the log back (another process still uses it): then it is not cached.
   bool wal = false;
+  // Written since the last durable point of a run.
+  bool dirty = false;
+  // The commit level the engine was given, and whether a run holds it off:
+  // then commits are not synced and the log is written back only at the
+  // run's durable points, after it was synced.
+  Sync level = Sync::Full;
+  bool run = false;
   int schemaVersion = 0;
 
   SqliteFile() = default;
@@ -111,5 +119,22 @@ bool noteClosed(SqliteFile& f);
 // connections stay sound, anything else is replaced.
 Status createFile(const std::string& path, const FileSpec& spec, const Options& options, bool replace);
 Status readSpec(sqlite3* db, FileSpec& spec);
+
+// Log mode, for a run's writes: entering it rewrites one header field only
+// (whole in any state a power cut leaves), so it needs no sync.
+void enterLog(SqliteFile& f);
+// Writes the log back into the file and leaves log mode, so that the file
+// is whole at its path again; false while another process still uses the
+// log (the file then stays in log mode). With `synced`, the log and the
+// file were made durable already (a run's durable point).
+bool leaveLog(SqliteFile& f, bool synced);
+// Copies the log into the file without a sync (after the log was made
+// durable); false when a reader elsewhere kept part of it back.
+bool backfill(SqliteFile& f);
+// Into or out of a run (see `run`).
+void setRun(SqliteFile& f, bool run);
+// Makes the log (and with `file` the database) of each file durable, the
+// files in parallel so that their syncs share the disk's flushes.
+void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file);
 
 }  // namespace recman::detail

@@ -53,6 +53,13 @@ B_String B_dpath(const B_String& name, bool normalFilesOnly = true);
 using B_FileLookup = bool (*)(const std::string& hostPath);
 void B_setFileLookup(B_FileLookup lookup);
 
+// Called before the runtime deletes, renames or replaces a file (B_kill,
+// B_name, B_replace, B_killopen), so that what another layer wrote before
+// (the record manager in a run) is durable before the file that records it
+// changes. Null removes it.
+using B_DurableBarrier = void (*)();
+void B_setDurableBarrier(B_DurableBarrier barrier);
+
 // The file-system path of a Windows-style name: "\" becomes "/", one
 // trailing end-mark blank is dropped.
 std::string B_HostPath(const B_String& name);

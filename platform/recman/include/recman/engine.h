@@ -3,7 +3,8 @@
 //
 // Record images are byte buffers; key buffers are 16-bit characters. Key
 // positions and lengths count characters of the record image (two bytes
-// each). Every writing operation commits before it returns.
+// each). Every writing operation commits before it returns, durably unless
+// a run says otherwise (beginRun).
 #pragma once
 
 #include <recman/spec.h>
@@ -85,6 +86,16 @@ class Engine {
   Status close(PositionBlock& block);
   // The specification and record count of an open file.
   Status spec(const PositionBlock& block, FileSpec& out, uint64_t& records);
+  // A run over many records: between beginRun and endRun, writes need not
+  // reach the disk one by one. They become durable together at the run's
+  // durable points: durable(), endRun(), and every 50 ms of the run. A file
+  // closed during a run counts as in use until the next durable point,
+  // then it is whole at its path again. Runs nest; a process killed or a
+  // power cut in a run loses at most what was written since the last
+  // durable point, never a file. On a server every write is durable anyway.
+  void beginRun();
+  void endRun();
+  void durable();
   // Reaches the storage now: 0, or 20 when the server cannot be reached,
   // 46 when it refuses this role (authentication, a missing grant), 2 when
   // its schema is of another version (lastError says which).
