@@ -95,5 +95,6 @@ void addDeliveryCommands(CLI::App& app, Session& s);
 void addBiCommands(CLI::App& app, Session& s);
 void addKapaCommands(CLI::App& app, Session& s);
 void addTransferCommand(CLI::App& app, Session& s);
+void addServeCommand(CLI::App& app, Session& s);
 
 }  // namespace q6cli

@@ -120,7 +120,9 @@ q6host::DocumentFile openDocument(const std::string& docnr, const std::string& k
   }
 }
 
-ordered exported(const std::string& docnr, const std::string& kind) {
+}  // namespace
+
+ordered exportedDocument(const std::string& docnr, const std::string& kind) {
   auto doc = openDocument(docnr, kind);
   ordered body = ordered::parse(doc.toJson());
   ordered j;
@@ -130,11 +132,13 @@ ordered exported(const std::string& docnr, const std::string& kind) {
   return j;
 }
 
+namespace {
+
 void runExport(Session& s, const std::string& docnrIn, const std::string& kindIn) {
   std::string docnr = checkDocNr(docnrIn), kind = kindIn.empty() ? "" : checkKind(kindIn);
   s.open();
   kind = documentKind(docnr, kind);
-  std::cout << exported(docnr, kind).dump(2) << "\n";
+  std::cout << exportedDocument(docnr, kind).dump(2) << "\n";
 }
 
 // Texts as they are, numbers without a needless ".0"; zero and blank give "".
@@ -152,7 +156,7 @@ void runShow(Session& s, const std::string& docnrIn, const std::string& kindIn) 
   std::string docnr = checkDocNr(docnrIn), kind = kindIn.empty() ? "" : checkKind(kindIn);
   s.open();
   kind = documentKind(docnr, kind);
-  ordered j = exported(docnr, kind);
+  ordered j = exportedDocument(docnr, kind);
   if (s.opt.json) {
     std::cout << j.dump(2) << "\n";
     return;

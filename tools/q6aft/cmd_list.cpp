@@ -8,63 +8,30 @@
 namespace q6cli {
 namespace {
 
-struct KeyName {
-  const char* name;
-  const char* field;
-};
-// Key numbers 0..8 of the order-management files, by the names users type.
-constexpr KeyName kKeys[9] = {
-    {"number", "belegnr"},   {"customer", "adrkenn1"}, {"name", "adrzeile3"},
-    {"date", "kopfdatum3"},  {"status", "belegstatus"}, {"mark1", "kennung1"},
-    {"mark2", "kennung2"},   {"name2", "adr2zeile3"},   {"week", "terminwoche1"},
-};
-
-short parseKey(const std::string& by) {
-  if (by.size() == 1 && by[0] >= '0' && by[0] <= '8') return static_cast<short>(by[0] - '0');
-  for (short k = 0; k < 9; ++k)
-    if (by == kKeys[k].name || by == kKeys[k].field) return k;
-  std::string names;
-  for (const auto& k : kKeys) names += std::string(names.empty() ? "" : ", ") + k.name;
-  throw UserError("unknown key '" + by + "': use 0 to 8 or one of " + names, 2);
-}
-
-// Columns of the table, by field name of the head.
-struct Column {
-  const char* title;
-  const char* field;
-  bool right = false;
-};
-constexpr Column kColumns[] = {
-    {"Beleg", "belegnr"},       {"Kunde", "adrkenn1"},           {"Name", "adrzeile3"},
-    {"Ort", "adrzeile5"},       {"Liefertermin", "termindatum1"}, {"Woche", "terminwoche1"},
-    {"Bearbeiter", "bearbeitername"}, {"Erfasst", "kopfdatum1"}, {"Geändert", "kopfdatum2"},
-    {"St", "belegstatus"},        {"Betrag", "wert1", true},       {"Netto", "wert2", true},
-};
-
 void printTable(const std::vector<nlohmann::ordered_json>& rows) {
   std::vector<size_t> width;
-  for (const auto& c : kColumns) {
+  for (const auto& c : omListColumns()) {
     size_t w = displayWidth(c.title);
     for (const auto& r : rows) w = std::max(w, displayWidth(r.value(c.field, "")));
     width.push_back(w);
   }
   auto line = [&](auto cell) {
     std::string out;
-    for (size_t i = 0; i < std::size(kColumns); ++i) {
+    for (size_t i = 0; i < omListColumns().size(); ++i) {
       std::string v = cell(i);
-      if (kColumns[i].right) v = std::string(width[i] - std::min(width[i], displayWidth(v)), ' ') + v;
-      out += (i + 1 < std::size(kColumns)) ? padRight(v, width[i]) + "  " : v;
+      if (omListColumns()[i].right) v = std::string(width[i] - std::min(width[i], displayWidth(v)), ' ') + v;
+      out += (i + 1 < omListColumns().size()) ? padRight(v, width[i]) + "  " : v;
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     std::cout << out << "\n";
   };
-  line([&](size_t i) { return std::string(kColumns[i].title); });
-  for (const auto& r : rows) line([&](size_t i) { return r.value(kColumns[i].field, std::string()); });
+  line([&](size_t i) { return std::string(omListColumns()[i].title); });
+  for (const auto& r : rows) line([&](size_t i) { return r.value(omListColumns()[i].field, std::string()); });
 }
 
 void runList(Session& s, const std::string& kindIn, const std::string& by) {
   std::string kind = checkKind(kindIn);
-  short key = parseKey(by);
+  short key = parseOmKey(by);
   s.open();
   std::vector<nlohmann::ordered_json> rows;
   if (omFileExists(kind)) {
@@ -75,7 +42,7 @@ void runList(Session& s, const std::string& kindIn, const std::string& by) {
     nlohmann::ordered_json j;
     j["kind"] = kind;
     j["key"] = key;
-    j["by"] = kKeys[key].name;
+    j["by"] = omKeys()[static_cast<size_t>(key)].name;
     j["entries"] = rows;
     std::cout << j.dump(2) << "\n";
     return;

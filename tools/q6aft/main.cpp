@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   addBiCommands(app, session);
   addKapaCommands(app, session);
   addTransferCommand(app, session);
+  addServeCommand(app, session);
 
   try {
     app.parse(argc, argv);

@@ -22,6 +22,23 @@ bool omFileExists(const std::string& kind);
 // The folder of the order-management files (area path 2).
 std::filesystem::path omFolder();
 
+// The nine keys of the order-management files, by the names users type.
+struct OmKey {
+  const char* name;
+  const char* field;
+};
+const std::vector<OmKey>& omKeys();
+// 0..8 or a key's name or field name; a UserError (exit 2) otherwise.
+short parseOmKey(const std::string& by);
+
+// The columns a list of entries shows, by head field.
+struct OmColumn {
+  const char* title;
+  const char* field;
+  bool right = false;
+};
+const std::vector<OmColumn>& omListColumns();
+
 class OmFile {
  public:
   explicit OmFile(const std::string& kind);  // opens (creates when missing)
@@ -31,6 +48,16 @@ class OmFile {
 
   // Calls `row` with each record image (as 16-bit units) in key order.
   void walk(short key, const std::function<void(const std::vector<uint8_t>&)>& row);
+  // Up to `count` entries in the order of `key`, after the entry at the
+  // record position `after` (0: from the first), or from the first entry at
+  // or after `from` on that key when `from` is not empty. A page continues by
+  // position, so the 1000th page costs what the first does.
+  struct Page {
+    std::vector<std::vector<uint8_t>> images;
+    std::vector<uint32_t> positions;
+    bool more = false;
+  };
+  Page page(short key, uint32_t after, size_t count, const std::u16string& from = {});
   // Whether the file has an entry for `docnr`.
   bool contains(const std::string& docnr);
   // The entry's record image; empty when there is none.

@@ -1,0 +1,19 @@
+// Pages from the embedded templates. Every value is escaped by the template
+// engine; only the page body, itself rendered from a template, is put into
+// the layout unescaped.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace q6web {
+
+// Renders templates/<name>.mustache with `data`.
+std::string renderTemplate(const std::string& name, const nlohmann::json& data);
+// The body template inside the layout, with the page's title and the
+// session's user, role and CSRF token (data "page").
+std::string renderPage(const std::string& name, const std::string& title, const nlohmann::json& data,
+                       const nlohmann::json& page);
+
+}  // namespace q6web
