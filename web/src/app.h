@@ -78,5 +78,8 @@ std::mutex& moduleLock();
 void addLoginPages(App& app);
 void addListPages(App& app);
 void addDocumentPages(App& app);
+class Jobs;
+void addActionPages(App& app, Jobs& jobs);
+void addDeliveryPages(App& app);
 
 }  // namespace q6web

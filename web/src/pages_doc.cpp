@@ -66,7 +66,7 @@ void addDocumentPages(App& app) {
     nlohmann::json shown = nlohmann::json::array();
     for (auto& g : groups)
       if (!g["records"].empty()) shown.push_back(g);
-    nlohmann::json d{{"docnr", docnr}, {"kind", kind}, {"kindTitle", q6cli::kindTitle(kind)}, {"groups", shown}};
+    nlohmann::json d{{"docnr", docnr}, {"kind", kind}, {"kindTitle", q6cli::kindTitle(kind)}, {"groups", shown}, {"isQuotation", kind == "01"}, {"isOrder", kind == "02"}};
     c.reply("document", q6cli::kindTitle(kind) + " " + docnr, d);
   });
 }

@@ -1,10 +1,12 @@
 #include "app.h"
 #include "embedded.h"
+#include "jobs.h"
 #include "render.h"
 
 #include <cli.h>
 
 #include <Pevra/B_String.h>
+#include <Q6Host/installation.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <iostream>
 
 namespace q6web {
+namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCookie = "q6session";
@@ -224,6 +227,9 @@ void serve(const ServeOptions& options, const std::function<void(int port)>& rea
   addLoginPages(app);
   addListPages(app);
   addDocumentPages(app);
+  addDeliveryPages(app);
+  Jobs jobs(fs::read_symlink("/proc/self/exe"), q6host::activeInstallation()->home);
+  addActionPages(app, jobs);
 
   int port = options.port;
   if (port == 0) {
