@@ -70,7 +70,15 @@ nlohmann::json listData(const httplib::Request& req, const std::string& kindIn) 
   if (!q6cli::omFileExists(kind)) return d;
 
   q6cli::OmFile file(kind);
-  auto page = file.page(walkKey, positionParam(req), kPageRows, q.empty() ? std::u16string() : qtext);
+  size_t rows = kPageRows;
+  if (req.has_param("rows")) {
+    std::string n = req.get_param_value("rows");
+    if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos || std::stoul(n) == 0 ||
+        std::stoul(n) > 200)
+      throw HttpError(400, "'rows' must be a number from 1 to 200");
+    rows = std::stoul(n);
+  }
+  auto page = file.page(walkKey, positionParam(req), rows, q.empty() ? std::u16string() : qtext);
   std::u16string want = folded(qtext);
   for (size_t i = 0; i < page.images.size(); ++i) {
     auto entry = q6cli::decodeEntry(page.images[i], kind);
@@ -93,6 +101,7 @@ nlohmann::json listData(const httplib::Request& req, const std::string& kindIn) 
   d["hasRows"] = !d["rows"].empty();
   if (page.more)
     d["nextLink"] = "/list/" + kind + "?by=" + d["by"].get<std::string>() + "&after=" + std::to_string(d["last"].get<uint32_t>()) +
+                    (rows == kPageRows ? "" : "&rows=" + std::to_string(rows)) +
                     (q.empty() ? "" : "&q=" + httplib::detail::encode_query_param(q));
   return d;
 }
