@@ -2,6 +2,7 @@
 #include "app.h"
 
 #include <cli.h>
+#include <area_outline.h>
 #include <documents.h>
 
 namespace q6web {
@@ -16,6 +17,7 @@ constexpr Group kGroups[] = {
     {"Head", "ADRESSE"}, {"Head", "VERTRETER"}, {"Head", "BEARBEITER"}, {"Head", "FIBU"},
     {"Positions", "PD"}, {"Delivery dates", "TERMINE"}, {"Currency", "WAEHRUNG"}, {"BI counters", "BI"},
     {"Calculation", "KALKULATION"}, {"Calculation", "ABSCHLAG"}, {"Calculation", "GRUND"},
+    {"Shaped elements", "FORM"},
 };
 
 std::string fieldText(const nlohmann::ordered_json& v) {
@@ -26,6 +28,23 @@ std::string fieldText(const nlohmann::ordered_json& v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.12g", d);
   return buf;
+}
+
+// A shaped element: its area and the picture of how it was found, or why
+// its outline could not be read.
+nlohmann::json shape(const nlohmann::ordered_json& fields, const std::string& tag) {
+  std::string text = fields.value("umriss", "");
+  nlohmann::json outline = nlohmann::json::parse(text, nullptr, false);
+  if (outline.is_discarded()) return {{"shapeError", "the outline of " + tag + " is not valid JSON"}};
+  try {
+    auto a = q6cli::shapedArea(outline, tag, tag);
+    char value[64];
+    std::snprintf(value, sizeof value, "%.2f", static_cast<double>(a.area));
+    return {{"name", a.name}, {"area", value}, {"warnings", a.warnings},
+            {"svg", q6cli::pictureSvg(a.picture, a.name, a.area)}};
+  } catch (const q6cli::UserError& e) {
+    return {{"shapeError", e.what()}};
+  }
 }
 
 std::string groupOf(const std::string& tag) {
@@ -61,7 +80,12 @@ void addDocumentPages(App& app) {
         if (text.find_first_not_of(std::string(" \0", 2)) == std::string::npos) continue;
         fields.push_back({{"name", name}, {"value", text}});
       }
-      groupIndex(groupOf(tag))["records"].push_back({{"tag", tag}, {"type", r.value("type", "")}, {"fields", fields}});
+      nlohmann::json rec{{"tag", tag}, {"type", r.value("type", "")}, {"fields", fields}};
+      if (tag.rfind("FORM", 0) == 0) {
+        rec["shape"] = shape(r["fields"], tag);
+        rec["fields"] = nlohmann::json::array();
+      }
+      groupIndex(groupOf(tag))["records"].push_back(rec);
     }
     nlohmann::json shown = nlohmann::json::array();
     for (auto& g : groups)
