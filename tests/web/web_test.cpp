@@ -135,6 +135,8 @@ TEST_F(Web, EveryPageAndItsApiAnswer) {
       {"/api/doc/24000311", 200, "\"records\""},
       {"/delivery", 200, "Delivery dates waiting"},
       {"/api/delivery", 200, "\"records\""},
+      {"/kapa", 200, "24000311"},
+      {"/api/kapa", 200, "\"kapastatus\""},
       {"/assets/app.css", 200, "body"},
       {"/assets/layout.mustache", 404, ""},
       {"/list/07", 400, "kind"},

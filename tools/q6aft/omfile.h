@@ -54,7 +54,7 @@ class OmFile {
   // position, so the 1000th page costs what the first does.
   struct Page {
     std::vector<std::vector<uint8_t>> images;
-    std::vector<uint32_t> positions;
+    uint32_t last = 0;  // the record position of the last entry
     bool more = false;
   };
   Page page(short key, uint32_t after, size_t count, const std::u16string& from = {});

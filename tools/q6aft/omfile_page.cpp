@@ -11,7 +11,7 @@
 
 namespace q6cli {
 namespace {
-constexpr short kGetNext = 6, kGetGreaterOrEqual = 9, kGetFirst = 12, kGetPosition = 22, kGetDirect = 23;
+constexpr short kGetNext = 6, kGetPrevious = 7, kGetGreaterOrEqual = 9, kGetFirst = 12, kGetPosition = 22, kGetDirect = 23;
 constexpr short kEof = 9, kNotFound = 4, kShortBuffer = 22, kInvalidPosition = 43;
 }  // namespace
 
@@ -34,31 +34,35 @@ OmFile::Page OmFile::page(short key, uint32_t after, size_t count, const std::u1
   if (after != 0) {
     std::memcpy(image.data(), &after, sizeof after);
     short st = call(kGetDirect, len);
-    if (st == kInvalidPosition || st == kNotFound) throw UserError("that page is gone: the entry it continued from was removed", 2);
+    if (st == kInvalidPosition || st == kNotFound)
+      throw UserError("that page is gone: the entry it continued from was removed", 2);
     if (st != 0 && st != kShortBuffer) fail(st);
     op = kGetNext;
   } else if (!from.empty()) {
     keyBuf = B_String(from) + B_String(u' ', 255 - static_cast<long>(std::min<size_t>(from.size(), 255)));
     op = kGetGreaterOrEqual;
   }
+  // One entry beyond the page tells whether there is more.
   while (out.images.size() <= count) {
     short st = call(op, len);
-    if (st == kEof || st == kNotFound) return out;
+    if (st == kEof || st == kNotFound) break;
     if (st != 0 && st != kShortBuffer) fail(st);
     if (out.images.size() == count) {
       out.more = true;
-      return out;
+      break;
     }
     out.images.push_back(image);
-    std::vector<uint8_t> saved = image;
-    short ps = call(kGetPosition, 4);
-    if (ps != 0) fail(ps);
-    uint32_t pos = 0;
-    std::memcpy(&pos, image.data(), sizeof pos);
-    out.positions.push_back(pos);
-    image = saved;
     op = kGetNext;
   }
+  // Only the last entry shown needs its position: the next page starts there.
+  if (out.images.empty()) return out;
+  if (out.more) {
+    short st = call(kGetPrevious, len);
+    if (st != 0 && st != kShortBuffer) fail(st);
+  }
+  short st = call(kGetPosition, 4);
+  if (st != 0) fail(st);
+  std::memcpy(&out.last, image.data(), sizeof out.last);
   return out;
 }
 

@@ -34,9 +34,9 @@ struct Context {
   // Texts the module showed, one per line of each message.
   nlohmann::json messages() const;
   void html(const std::string& body, int status = 200);
-  void json(const nlohmann::json& body, int status = 200);
+  void json(const nlohmann::ordered_json& body, int status = 200);
   // The page or its JSON, as the path asks.
-  void reply(const std::string& tmpl, const std::string& title, const nlohmann::json& data, int status = 200);
+  void reply(const std::string& tmpl, const std::string& title, const nlohmann::ordered_json& data, int status = 200);
 };
 
 using Handler = std::function<void(Context&)>;
@@ -81,5 +81,6 @@ void addDocumentPages(App& app);
 class Jobs;
 void addActionPages(App& app, Jobs& jobs);
 void addDeliveryPages(App& app);
+void addCapacityPages(App& app);
 
 }  // namespace q6web

@@ -1,6 +1,7 @@
 // The order management: a page of entries of one kind in the order of one
 // of its keys, continued by record position, and a search on number or name.
 #include "app.h"
+#include "render.h"
 
 #include <cli.h>
 #include <documents.h>
@@ -39,7 +40,7 @@ uint32_t positionParam(const httplib::Request& req) {
   }
 }
 
-nlohmann::json listData(const httplib::Request& req, const std::string& kindIn) {
+nlohmann::ordered_json listData(const httplib::Request& req, const std::string& kindIn, bool api, TemplateData& shown) {
   std::string kind = q6cli::checkKind(kindIn);
   std::string by = req.has_param("by") ? req.get_param_value("by") : "number";
   short key = q6cli::parseOmKey(by);
@@ -51,20 +52,20 @@ nlohmann::json listData(const httplib::Request& req, const std::string& kindIn) 
                   q.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
   short walkKey = q.empty() ? key : (byNumber ? 0 : 2);
 
-  nlohmann::json d;
+  nlohmann::ordered_json d;
   d["kind"] = kind;
   d["kindTitle"] = q6cli::kindTitle(kind);
   d["by"] = q6cli::omKeys()[static_cast<size_t>(key)].name;
   d["q"] = q;
-  d["kinds"] = nlohmann::json::array();
+  d["kinds"] = nlohmann::ordered_json::array();
   for (const char* k : kKinds) d["kinds"].push_back({{"kind", k}, {"title", q6cli::kindTitle(k)}, {"current", kind == k}});
-  d["keys"] = nlohmann::json::array();
+  d["keys"] = nlohmann::ordered_json::array();
   for (size_t k = 0; k < q6cli::omKeys().size(); ++k)
     d["keys"].push_back({{"name", q6cli::omKeys()[k].name}, {"current", static_cast<short>(k) == key}});
-  d["columns"] = nlohmann::json::array();
+  d["columns"] = nlohmann::ordered_json::array();
   for (const auto& c : q6cli::omListColumns()) d["columns"].push_back({{"title", c.title}, {"right", c.right}});
-  d["entries"] = nlohmann::json::array();
-  d["rows"] = nlohmann::json::array();
+  // Right-aligned columns are marked by the stylesheet (table.entries.om), by position.
+  if (api) d["entries"] = nlohmann::ordered_json::array();
   d["more"] = false;
   d["hasRows"] = false;
   if (!q6cli::omFileExists(kind)) return d;
@@ -89,16 +90,23 @@ nlohmann::json listData(const httplib::Request& req, const std::string& kindIn) 
         break;
       }
     }
-    nlohmann::json cells = nlohmann::json::array();
-    for (const auto& c : q6cli::omListColumns()) cells.push_back({{"text", entry.value(c.field, "")}, {"right", c.right}});
-    cells[0]["link"] = "/doc/" + entry.value("belegnr", "") + "?kind=" + kind;
-    d["rows"].push_back({{"docnr", entry.value("belegnr", "")}, {"cells", cells},
-                         {"marks", entry.value("kennung1", "") + entry.value("kennung2", "")}});
-    d["entries"].push_back(nlohmann::json::parse(entry.dump()));
-    d["last"] = page.positions[i];
+    if (api) {
+      d["entries"].push_back(std::move(entry));
+      continue;
+    }
+    // The first column links the document; the others are plain texts.
+    TemplateData row{TemplateData::type::object}, cells{TemplateData::type::list};
+    const auto& columns = q6cli::omListColumns();
+    for (size_t k = 1; k < columns.size(); ++k) cells.push_back(TemplateData{entry.value(columns[k].field, "")});
+    row["docnr"] = TemplateData{entry.value("belegnr", "")};
+    row["link"] = TemplateData{"/doc/" + entry.value("belegnr", "") + "?kind=" + kind};
+    row["cells"] = std::move(cells);
+    row["marks"] = TemplateData{entry.value("kennung1", "") + entry.value("kennung2", "")};
+    shown.push_back(row);
   }
   d["more"] = page.more;
-  d["hasRows"] = !d["rows"].empty();
+  if (!page.images.empty()) d["last"] = page.last;
+  d["hasRows"] = api ? !d["entries"].empty() : shown.is_non_empty_list();
   if (page.more)
     d["nextLink"] = "/list/" + kind + "?by=" + d["by"].get<std::string>() + "&after=" + std::to_string(d["last"].get<uint32_t>()) +
                     (rows == kPageRows ? "" : "&rows=" + std::to_string(rows)) +
@@ -110,15 +118,19 @@ nlohmann::json listData(const httplib::Request& req, const std::string& kindIn) 
 
 void addListPages(App& app) {
   app.page(R"(/list/([^/]+))", [](Context& c) {
-    nlohmann::json d = listData(c.req, c.req.matches[1]);
+    TemplateData rows{TemplateData::type::list};
+    nlohmann::ordered_json d = listData(c.req, c.req.matches[1], c.api, rows);
+    std::string title = d["kindTitle"].get<std::string>() + " by " + d["by"].get<std::string>();
     if (c.api) {
-      d.erase("rows");
       d.erase("columns");
       d.erase("kinds");
       d.erase("keys");
       d.erase("hasRows");
+      return c.json(d);
     }
-    c.reply("list", d["kindTitle"].get<std::string>() + " by " + d["by"].get<std::string>(), d);
+    TemplateData data = templateData(d);
+    data["rows"] = std::move(rows);
+    c.html(renderPage("list", title, std::move(data), c.page()));
   });
 }
 

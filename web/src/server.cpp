@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <sys/socket.h>
 
 namespace q6web {
 namespace fs = std::filesystem;
@@ -90,13 +91,13 @@ void Context::html(const std::string& body, int status) {
   res.set_content(body, "text/html; charset=utf-8");
 }
 
-void Context::json(const nlohmann::json& body, int status) {
+void Context::json(const nlohmann::ordered_json& body, int status) {
   res.status = status;
-  res.set_content(body.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+  res.set_content(body.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n",
                   "application/json; charset=utf-8");
 }
 
-void Context::reply(const std::string& tmpl, const std::string& title, const nlohmann::json& data, int status) {
+void Context::reply(const std::string& tmpl, const std::string& title, const nlohmann::ordered_json& data, int status) {
   if (api) return json(data, status);
   html(renderPage(tmpl, title, data, page()), status);
 }
@@ -182,6 +183,10 @@ void serve(const ServeOptions& options, const std::function<void(int port)>& rea
   server->set_read_timeout(options.requestSeconds, 0);
   server->set_write_timeout(options.requestSeconds, 0);
   server->set_keep_alive_timeout(5);
+  server->set_keep_alive_max_count(100);
+  // A kept-alive connection holds a worker while it waits: enough workers
+  // for many clients at once; the module's work still runs one at a time.
+  server->new_task_queue = [] { return new httplib::ThreadPool(64); };
 
   std::ofstream logFile;
   if (!options.accessLog.empty()) logFile.open(options.accessLog, std::ios::app);
@@ -228,9 +233,18 @@ void serve(const ServeOptions& options, const std::function<void(int port)>& rea
   addListPages(app);
   addDocumentPages(app);
   addDeliveryPages(app);
+  addCapacityPages(app);
   Jobs jobs(fs::read_symlink("/proc/self/exe"), q6host::activeInstallation()->home);
   addActionPages(app, jobs);
 
+  // The library listens with a backlog of 5: clients connecting at once
+  // would wait a second for their connection to be retried. The socket is
+  // made to listen again with a full backlog once it is bound.
+  int listening = -1;
+  server->set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   int port = options.port;
   if (port == 0) {
     port = server->bind_to_any_port(options.address);
@@ -239,6 +253,7 @@ void serve(const ServeOptions& options, const std::function<void(int port)>& rea
     throw std::runtime_error("cannot listen on " + options.address + ":" + std::to_string(port) +
                              " (in use, or not an address of this machine)");
   }
+  if (listening >= 0) ::listen(listening, SOMAXCONN);
   running = server.get();
   if (ready) ready(port);
   server->listen_after_bind();
