@@ -87,7 +87,8 @@ Load load(int port, const std::string& path, int clients, int requests) {
       for (int i = 0; i < requests / clients; ++i) {
         auto s = Clock::now();
         auto r = c.Get(path);
-        if (!r || r->status != 200) throw std::runtime_error("request failed: " + path);
+        if (!r || r->status != 200)
+          throw std::runtime_error("request failed: " + path + (r ? " " + std::to_string(r->status) + " " + r->body.substr(0, 300) : ""));
         lat[static_cast<size_t>(t)].push_back(seconds(Clock::now() - s) * 1000);
       }
     });

@@ -1,6 +1,7 @@
 // serve: the web view of the installation (web/), and its users.
 #include "cli.h"
 
+#include <Q6Host/installation.h>
 #include <q6web/serve.h>
 
 #include <csignal>
@@ -50,20 +51,33 @@ std::string readPassword() {
 void addServeCommand(CLI::App& app, Session& s) {
   static std::string listen = "127.0.0.1:8080", cert, key, log, user, role = "view";
   static bool behindTls = false;
+  static int workers = 4;
   auto* c = app.add_subcommand("serve", "Serve the web view of the installation");
   c->add_option("--listen", listen, "Address and port; another address than loopback needs users")
       ->type_name("ADDR:PORT");
   c->add_option("--cert", cert, "TLS certificate (PEM): serve HTTPS")->type_name("FILE");
   c->add_option("--key", key, "TLS private key (PEM)")->type_name("FILE");
   c->add_flag("--behind-tls", behindTls, "A proxy in front ends TLS: cookies are marked Secure");
+  c->add_option("--workers", workers, "Processes serving requests side by side (1 to 64)")->type_name("N");
   c->add_option("--access-log", log, "Append the access log to FILE instead of standard error")->type_name("FILE");
   c->footer("Open http://127.0.0.1:8080/ in a browser; Ctrl-C stops the server.\n\n"
             "Example:\n  q6aft serve --listen 127.0.0.1:8080");
   c->callback([&s, c] {
     if (c->get_subcommands().size() > 0) return;
     auto [addr, port] = parseListen(listen);
-    s.open();
+    if (workers < 1 || workers > 64) throw UserError("--workers takes 1 to 64", 2);
+    // Each worker opens the installation itself; here it is only checked.
+    fs::path home = s.homeDir();
+    if (!fs::exists(home / "host.json"))
+      throw UserError("no installation in " + home.string() + " (host.json missing): name one with --home DIR");
+    try {
+      q6host::loadInstallation(home);
+    } catch (const q6host::InstallationError& e) {
+      throw UserError("broken installation in " + home.string() + ": " + e.what());
+    }
     q6web::ServeOptions o;
+    o.home = home;
+    o.workers = workers;
     o.address = addr;
     o.port = port;
     o.certificate = cert;
@@ -73,7 +87,7 @@ void addServeCommand(CLI::App& app, Session& s) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     try {
-      q6web::serve(o, [&](int bound) {
+      q6web::serve(o, [&s] { s.open(); }, [&](int bound) {
         std::cout << "serving " << s.homeDir().string() << " on " << (cert.empty() ? "http" : "https") << "://"
                   << (addr.find(':') != std::string::npos ? "[" + addr + "]" : addr) << ":" << bound << "/"
                   << std::endl;

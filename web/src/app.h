@@ -4,6 +4,7 @@
 #pragma once
 
 #include "auth.h"
+#include "web_state.h"
 
 #include <Q6Host/message_port.h>
 #include <q6web/serve.h>
@@ -49,7 +50,7 @@ struct HttpError : std::runtime_error {
 
 class App {
  public:
-  App(httplib::Server& server, const ServeOptions& options);
+  App(httplib::Server& server, const ServeOptions& options, WebState& state, bool usersRequired);
   // GET for the page and for /api + path, with the same handler.
   void page(const std::string& path, Handler h);
   // POST; needs a session of `role` and its CSRF token. The API form takes
@@ -57,8 +58,7 @@ class App {
   void action(const std::string& path, Handler h);
 
   httplib::Server& server() { return server_; }
-  Sessions& sessions() { return sessions_; }
-  LoginLimiter& limiter() { return limiter_; }
+  WebState& state() { return state_; }
   const ServeOptions& options() const { return options_; }
   bool usersRequired() const { return usersRequired_; }
   std::string cookieFor(const std::string& token) const;
@@ -67,8 +67,7 @@ class App {
   void run(const httplib::Request& req, httplib::Response& res, const Handler& h, bool api, bool write);
   httplib::Server& server_;
   ServeOptions options_;
-  Sessions sessions_;
-  LoginLimiter limiter_;
+  WebState& state_;
   bool usersRequired_;
 };
 

@@ -22,8 +22,8 @@ void initSodium() {
   if (!ok) throw std::runtime_error("the password library cannot start");
 }
 
-json loadUsers() {
-  std::ifstream in(usersFile());
+json loadUsers(const fs::path& home) {
+  std::ifstream in(usersFile(home));
   if (!in) return json{{"users", json::object()}};
   try {
     json j = json::parse(in);
@@ -31,13 +31,13 @@ json loadUsers() {
       throw std::runtime_error("no \"users\" object");
     return j;
   } catch (const std::exception& e) {
-    throw std::runtime_error("the web users file " + usersFile().string() + " is broken: " + e.what());
+    throw std::runtime_error("the web users file " + usersFile(home).string() + " is broken: " + e.what());
   }
 }
 
 // Written beside and renamed into place, readable by the owner only.
-void saveUsers(const json& j) {
-  fs::path file = usersFile(), tmp = file;
+void saveUsers(const fs::path& home, const json& j) {
+  fs::path file = usersFile(home), tmp = file;
   tmp += ".new";
   {
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -50,6 +50,12 @@ void saveUsers(const json& j) {
   fs::rename(tmp, file);
 }
 
+fs::path activeHome() {
+  const auto* inst = q6host::activeInstallation();
+  if (!inst) throw std::runtime_error("no installation is active");
+  return inst->home;
+}
+
 }  // namespace
 
 std::string roleName(Role r) { return r == Role::Clerk ? "clerk" : "view"; }
@@ -60,13 +66,9 @@ Role parseRole(const std::string& name) {
   throw std::invalid_argument("unknown role '" + name + "': use view or clerk");
 }
 
-fs::path usersFile() {
-  const auto* inst = q6host::activeInstallation();
-  if (!inst) throw std::runtime_error("no installation is active");
-  return inst->home / "web-users.json";
-}
+fs::path usersFile(const fs::path& home) { return home / "web-users.json"; }
 
-bool haveUsers() { return !loadUsers()["users"].empty(); }
+bool haveUsers(const fs::path& home) { return !loadUsers(home)["users"].empty(); }
 
 void addUser(const std::string& name, const std::string& password, Role role) {
   initSodium();
@@ -75,22 +77,22 @@ void addUser(const std::string& name, const std::string& password, Role role) {
   if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
     throw std::runtime_error("not enough memory to hash the password");
-  json j = loadUsers();
+  json j = loadUsers(activeHome());
   j["users"][name] = {{"role", roleName(role)}, {"hash", std::string(hash)}};
-  saveUsers(j);
+  saveUsers(activeHome(), j);
 }
 
 bool removeUser(const std::string& name) {
-  json j = loadUsers();
+  json j = loadUsers(activeHome());
   if (!j["users"].contains(name)) return false;
   j["users"].erase(name);
-  saveUsers(j);
+  saveUsers(activeHome(), j);
   return true;
 }
 
-std::optional<Role> checkPassword(const std::string& name, const std::string& password) {
+std::optional<Role> checkPassword(const fs::path& home, const std::string& name, const std::string& password) {
   initSodium();
-  json j = loadUsers();
+  json j = loadUsers(home);
   const auto& users = j["users"];
   if (!users.contains(name) || !users[name].is_object()) {
     // The same work for an unknown name, so its absence does not show in the time.
@@ -121,55 +123,6 @@ std::string randomToken() {
 
 bool sameToken(const std::string& a, const std::string& b) {
   return a.size() == b.size() && !a.empty() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string Sessions::open(const std::string& user, Role role) {
-  std::string token = randomToken();
-  std::lock_guard lock(m_);
-  auto now = std::chrono::steady_clock::now();
-  std::erase_if(byToken_, [&](const auto& e) { return e.second.expires < now; });
-  byToken_[token] = Session{user, role, randomToken(), now + life_};
-  return token;
-}
-
-std::optional<Session> Sessions::find(const std::string& token) {
-  std::lock_guard lock(m_);
-  auto it = byToken_.find(token);
-  if (it == byToken_.end()) return std::nullopt;
-  if (it->second.expires < std::chrono::steady_clock::now()) {
-    byToken_.erase(it);
-    return std::nullopt;
-  }
-  return it->second;
-}
-
-void Sessions::close(const std::string& token) {
-  std::lock_guard lock(m_);
-  byToken_.erase(token);
-}
-
-bool LoginLimiter::blocked(const std::string& address) {
-  std::lock_guard lock(m_);
-  auto it = byAddress_.find(address);
-  if (it == byAddress_.end()) return false;
-  if (std::chrono::steady_clock::now() - it->second.since > kWindow) {
-    byAddress_.erase(it);
-    return false;
-  }
-  return it->second.failures >= kMaxFailures;
-}
-
-void LoginLimiter::failed(const std::string& address) {
-  std::lock_guard lock(m_);
-  auto& e = byAddress_[address];
-  auto now = std::chrono::steady_clock::now();
-  if (e.failures == 0 || now - e.since > kWindow) e = Entry{0, now};
-  ++e.failures;
-}
-
-void LoginLimiter::succeeded(const std::string& address) {
-  std::lock_guard lock(m_);
-  byAddress_.erase(address);
 }
 
 }  // namespace q6web

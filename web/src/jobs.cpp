@@ -2,12 +2,14 @@
 
 #include "auth.h"
 
-#include <condition_variable>
+#include <nlohmann/json.hpp>
+
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
+#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -15,50 +17,63 @@
 extern char** environ;
 
 namespace q6web {
+namespace fs = std::filesystem;
+using json = nlohmann::json;
 
-struct Jobs::Entry {
-  Job job;
-  pid_t pid = -1;
-  std::thread reader;
-  std::condition_variable finished;
-};
+namespace {
 
-Jobs::~Jobs() {
-  std::map<std::string, std::shared_ptr<Entry>> all;
-  {
-    std::lock_guard l(m_);
-    all.swap(jobs_);
-  }
-  for (auto& [id, e] : all) {
-    if (e->pid > 0) ::kill(e->pid, SIGTERM);
-    if (e->reader.joinable()) e->reader.join();
-  }
+std::string slurp(const fs::path& file, size_t limit = 8u << 20) {
+  std::ifstream in(file, std::ios::binary);
+  std::string s;
+  if (!in) return s;
+  s.resize(limit);
+  in.read(s.data(), static_cast<std::streamsize>(limit));
+  s.resize(static_cast<size_t>(in.gcount()));
+  return s;
 }
 
-std::string Jobs::start(const std::string& title, const std::string& user, std::vector<std::string> args) {
-  std::lock_guard l(m_);
+// Written beside and renamed into place: a reader sees all of it or nothing.
+void writeWhole(const fs::path& file, const std::string& text) {
+  fs::path tmp = file;
+  tmp += ".new";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  fs::rename(tmp, file);
+}
+
+bool validId(const std::string& id) {
+  return !id.empty() && id.size() <= 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+std::string Jobs::start(const std::string& title, const std::string& user, const std::vector<std::string>& args) {
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  ::chmod(dir_.c_str(), 0700);
   size_t running = 0;
-  auto now = std::chrono::system_clock::now();
-  for (auto it = jobs_.begin(); it != jobs_.end();) {
-    bool old = it->second->job.done && now - it->second->job.started > std::chrono::minutes(30);
-    if (old) {
-      if (it->second->reader.joinable()) it->second->reader.join();
-      it = jobs_.erase(it);
+  auto now = fs::file_time_type::clock::now();
+  for (const auto& e : fs::directory_iterator(dir_, ec)) {
+    if (fs::exists(e.path() / "exit")) {
+      if (now - fs::last_write_time(e.path() / "exit", ec) > std::chrono::minutes(30)) fs::remove_all(e.path(), ec);
       continue;
     }
-    if (!it->second->job.done) ++running;
-    ++it;
+    json meta = json::parse(slurp(e.path() / "job.json"), nullptr, false);
+    if (!meta.is_discarded() && alive(meta.value("pid", -1))) ++running;
   }
   if (running >= kMaxRunning) throw std::runtime_error("too many actions are running: try again in a moment");
 
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("cannot start the action");
-  if (pipe2(err, O_CLOEXEC) != 0) {
-    ::close(out[0]);
-    ::close(out[1]);
-    throw std::runtime_error("cannot start the action");
-  }
-  std::vector<std::string> argv{program_.string(), "--home", home_.string(), "--no"};
+  std::string id = randomToken().substr(0, 24);
+  fs::path job = dir_ / id;
+  fs::create_directory(job);
+  json meta{{"title", title}, {"user", user}, {"args", args}};
+  writeWhole(job / "job.json", meta.dump());
+
+  std::vector<std::string> argv{program_.string(), "--home", dir_.parent_path().string(), "--no"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
@@ -66,90 +81,71 @@ std::string Jobs::start(const std::string& title, const std::string& user, std::
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  posix_spawn_file_actions_addopen(&fa, 1, (job / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, (job / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  ::close(out[1]);
-  ::close(err[1]);
   if (rc != 0) {
-    ::close(out[0]);
-    ::close(err[0]);
+    fs::remove_all(job, ec);
     throw std::runtime_error("cannot start the action");
   }
-  auto e = std::make_shared<Entry>();
-  e->pid = pid;
-  e->job.id = randomToken().substr(0, 24);
-  e->job.title = title;
-  e->job.user = user;
-  e->job.args = std::move(args);
-  e->job.started = now;
-  jobs_[e->job.id] = e;
-  e->reader = std::thread([this, e, o = out[0], r = err[0]] { collect(e, o, r); });
-  return e->job.id;
+  meta["pid"] = pid;
+  writeWhole(job / "job.json", meta.dump());
+  // The worker that started the child collects its exit status.
+  std::thread([pid, job] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    writeWhole(job / "exit", std::to_string(code));
+  }).detach();
+  return id;
 }
 
-void Jobs::collect(std::shared_ptr<Entry> e, int outFd, int errFd) {
-  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  std::string partial;
-  char buf[4096];
-  int open = 2;
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (auto& f : fds) {
-      if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      ssize_t n = ::read(f.fd, buf, sizeof buf);
-      if (n <= 0) {
-        ::close(f.fd);
-        f.fd = -1;
-        --open;
-        continue;
-      }
-      std::lock_guard l(m_);
-      if (f.fd == outFd) {
-        if (e->job.out.size() < (8u << 20)) e->job.out.append(buf, static_cast<size_t>(n));
-        continue;
-      }
-      partial.append(buf, static_cast<size_t>(n));
-      size_t nl;
-      // A progress line that rewrites itself ends in "\r": the last one counts.
-      while ((nl = partial.find_first_of("\n\r")) != std::string::npos) {
-        std::string line = partial.substr(0, nl);
-        partial.erase(0, nl + 1);
-        if (line.rfind("q6aft: ", 0) == 0) line.erase(0, 7);
-        if (!line.empty() && e->job.lines.size() < 10000) e->job.lines.push_back(line);
-      }
+bool Jobs::find(const std::string& id, Job& out) const {
+  if (!validId(id)) return false;
+  fs::path job = dir_ / id;
+  json meta = json::parse(slurp(job / "job.json"), nullptr, false);
+  if (meta.is_discarded()) return false;
+  out = Job{};
+  out.id = id;
+  out.title = meta.value("title", "");
+  out.user = meta.value("user", "");
+  out.args = meta.value("args", std::vector<std::string>{});
+  std::string exit = slurp(job / "exit");
+  if (!exit.empty()) {
+    out.done = true;
+    out.exitCode = std::stoi(exit);
+  } else if (meta.contains("pid") && !alive(meta["pid"].get<pid_t>())) {
+    out.done = true;  // its worker went before it could write the status
+  }
+  out.out = slurp(job / "out");
+  std::string err = slurp(job / "err", 1u << 20), line;
+  // A progress line that rewrites itself ends in "\r": each state is a line.
+  for (char c : err) {
+    if (c == '\n' || c == '\r') {
+      if (line.rfind("q6aft: ", 0) == 0) line.erase(0, 7);
+      if (!line.empty()) out.lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
     }
   }
-  int status = 0;
-  while (::waitpid(e->pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  std::lock_guard l(m_);
-  if (!partial.empty()) e->job.lines.push_back(partial);
-  e->job.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  e->job.done = true;
-  e->pid = -1;
-  e->finished.notify_all();
-}
-
-bool Jobs::find(const std::string& id, Job& out) {
-  std::lock_guard l(m_);
-  auto it = jobs_.find(id);
-  if (it == jobs_.end()) return false;
-  out = it->second->job;
+  if (!line.empty()) out.lines.push_back(line);
   return true;
 }
 
-bool Jobs::wait(const std::string& id, std::chrono::seconds bound) {
-  std::unique_lock l(m_);
-  auto it = jobs_.find(id);
-  if (it == jobs_.end()) return false;
-  auto e = it->second;
-  return e->finished.wait_for(l, bound, [&] { return e->job.done; });
+bool Jobs::wait(const std::string& id, std::chrono::seconds bound) const {
+  auto until = std::chrono::steady_clock::now() + bound;
+  Job j;
+  while (find(id, j)) {
+    if (j.done) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    // The status is a file another worker may write: looked at again shortly.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 }  // namespace q6web

@@ -29,24 +29,23 @@ void addLoginPages(App& app) {
   });
   server.Post("/login", [&app](const httplib::Request& req, httplib::Response& res) {
     std::string next = req.get_param_value("next");
-    if (app.limiter().blocked(req.remote_addr))
+    if (app.state().loginBlocked(req.remote_addr))
       return loginForm(res, next, "too many failed logins from your address: wait a few minutes", 429);
     std::optional<Role> role;
     {
-      std::lock_guard lock(moduleLock());  // the users file belongs to the installation
-      role = checkPassword(req.get_param_value("user"), req.get_param_value("password"));
+      role = checkPassword(app.options().home, req.get_param_value("user"), req.get_param_value("password"));
     }
     if (!role) {
-      app.limiter().failed(req.remote_addr);
+      app.state().loginFailed(req.remote_addr);
       return loginForm(res, next, "wrong user name or password", 401);
     }
-    app.limiter().succeeded(req.remote_addr);
-    std::string token = app.sessions().open(req.get_param_value("user"), *role);
+    app.state().loginSucceeded(req.remote_addr);
+    std::string token = app.state().openSession(req.get_param_value("user"), *role);
     res.set_header("Set-Cookie", app.cookieFor(token));
     res.set_redirect(safeNext(next), 303);
   });
   app.action("/logout", [&app](Context& c) {
-    app.sessions().close(c.token);
+    app.state().closeSession(c.token);
     c.res.set_header("Set-Cookie", "q6session=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
     if (c.api) return c.json({{"loggedOut", true}});
     c.res.set_redirect("/login", 303);

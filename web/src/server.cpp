@@ -8,12 +8,17 @@
 #include <Pevra/B_String.h>
 #include <Q6Host/installation.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <csignal>
 #include <iostream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 namespace q6web {
@@ -25,7 +30,12 @@ constexpr const char* kPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
     "form-action 'self'; frame-ancestors 'none'; base-uri 'none'";
 
-std::atomic<httplib::Server*> running{nullptr};
+std::atomic<httplib::Server*> running{nullptr};  // in a worker
+volatile std::sig_atomic_t stopping = 0;
+// The workers of this process, for stop() to end them (kill is safe in a
+// signal handler).
+constexpr int kMaxWorkers = 64;
+std::atomic<pid_t> workerPids[kMaxWorkers];
 
 std::string utf8(const std::u16string& s) { return B_String(s).utf8(); }
 
@@ -102,9 +112,8 @@ void Context::reply(const std::string& tmpl, const std::string& title, const nlo
   html(renderPage(tmpl, title, data, page()), status);
 }
 
-App::App(httplib::Server& server, const ServeOptions& options)
-    : server_(server), options_(options), sessions_(std::chrono::minutes(options.sessionMinutes)),
-      usersRequired_(haveUsers()) {}
+App::App(httplib::Server& server, const ServeOptions& options, WebState& state, bool usersRequired)
+    : server_(server), options_(options), state_(state), usersRequired_(usersRequired) {}
 
 std::string App::cookieFor(const std::string& token) const {
   bool secure = options_.behindTls || !options_.certificate.empty();
@@ -126,13 +135,17 @@ void App::action(const std::string& path, Handler h) {
 
 void App::run(const httplib::Request& req, httplib::Response& res, const Handler& h, bool api, bool write) {
   Context c{req, res, {}, cookieValue(req, kCookie), api, nullptr};
-  if (auto s = sessions_.find(c.token)) {
-    c.session = *s;
-  } else if (!usersRequired_) {
+  if (!usersRequired_) {
     // Without users the view serves only loopback; the local user may write.
-    c.token = sessions_.open("", Role::Clerk);
-    c.session = *sessions_.find(c.token);
-    res.set_header("Set-Cookie", cookieFor(c.token));
+    if (auto s = state_.findAnonymous(c.token)) {
+      c.session = *s;
+    } else {
+      c.token = state_.anonymousToken();
+      c.session = *state_.findAnonymous(c.token);
+      res.set_header("Set-Cookie", cookieFor(c.token));
+    }
+  } else if (auto s = state_.findSession(c.token)) {
+    c.session = *s;
   } else {
     if (api) return c.json({{"error", "log in first"}}, 401);
     res.set_redirect("/login?next=" + httplib::detail::encode_query_param(req.path));
@@ -164,8 +177,10 @@ void App::run(const httplib::Request& req, httplib::Response& res, const Handler
   }
 }
 
-void serve(const ServeOptions& options, const std::function<void(int port)>& ready) {
-  if (!loopback(options.address) && !haveUsers())
+void serve(const ServeOptions& options, const std::function<void()>& openInstallation,
+           const std::function<void(int port)>& ready) {
+  bool users = haveUsers(options.home);
+  if (!loopback(options.address) && !users)
     throw std::runtime_error("serving " + options.address +
                              " needs users first: add one with 'q6aft serve adduser NAME --role clerk'");
   std::unique_ptr<httplib::Server> server;
@@ -178,15 +193,17 @@ void serve(const ServeOptions& options, const std::function<void(int port)>& rea
   } else {
     server = std::make_unique<httplib::Server>();
   }
-  App app(*server, options);
+  WebState state(options.home, options.sessionMinutes);
+  App app(*server, options, state, users);
   server->set_payload_max_length(options.maxRequestBytes);
   server->set_read_timeout(options.requestSeconds, 0);
   server->set_write_timeout(options.requestSeconds, 0);
   server->set_keep_alive_timeout(5);
   server->set_keep_alive_max_count(100);
-  // A kept-alive connection holds a worker while it waits: enough workers
-  // for many clients at once; the module's work still runs one at a time.
-  server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // A kept-alive connection holds a thread while it waits: enough threads
+  // for many clients at once; the module's work runs one at a time in each
+  // worker process.
+  server->new_task_queue = [] { return new httplib::ThreadPool(32); };
 
   std::ofstream logFile;
   if (!options.accessLog.empty()) logFile.open(options.accessLog, std::ios::app);
@@ -199,15 +216,14 @@ void serve(const ServeOptions& options, const std::function<void(int port)>& rea
     res.set_header("X-Frame-Options", "DENY");
     if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
   });
-  // One line a request; the query of a login is never logged, nor a body.
+  // One line a request; neither a body nor a cookie is ever logged.
   server->set_logger([&](const httplib::Request& req, const httplib::Response& res) {
     char when[32];
     std::time_t t = std::time(nullptr);
     std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
     std::lock_guard l(logLock);
     log << req.remote_addr << " " << when << " " << req.method << " " << req.path << " " << res.status << " "
-        << res.body.size() << "\n";
-    log.flush();
+        << res.body.size() << std::endl;
   });
   server->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     res.status = 500;
@@ -234,7 +250,7 @@ void serve(const ServeOptions& options, const std::function<void(int port)>& rea
   addDocumentPages(app);
   addDeliveryPages(app);
   addCapacityPages(app);
-  Jobs jobs(fs::read_symlink("/proc/self/exe"), q6host::activeInstallation()->home);
+  Jobs jobs(fs::read_symlink("/proc/self/exe"), options.home);
   addActionPages(app, jobs);
 
   // The library listens with a backlog of 5: clients connecting at once
@@ -254,14 +270,69 @@ void serve(const ServeOptions& options, const std::function<void(int port)>& rea
                              " (in use, or not an address of this machine)");
   }
   if (listening >= 0) ::listen(listening, SOMAXCONN);
-  running = server.get();
+
+  // The workers share the bound socket; the kernel hands each connection
+  // to one of them. A worker dies with this process.
+  pid_t parent = ::getpid();
+  std::vector<pid_t> workers;
+  auto startWorker = [&] {
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("cannot start a worker process");
+    if (pid > 0) {
+      workers.push_back(pid);
+      for (auto& slot : workerPids) {
+        pid_t none = 0;
+        if (slot.compare_exchange_strong(none, pid)) break;
+      }
+      return;
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(0);
+    try {
+      openInstallation();
+      running = server.get();
+      server->listen_after_bind();
+    } catch (const std::exception& e) {
+      std::cerr << "q6aft serve: worker " << ::getpid() << ": " << e.what() << std::endl;
+      ::_exit(1);
+    }
+    ::_exit(0);
+  };
+  for (int i = 0; i < std::clamp(options.workers, 1, kMaxWorkers); ++i) startWorker();
   if (ready) ready(port);
-  server->listen_after_bind();
-  running = nullptr;
+
+  int restarts = 0;
+  while (!stopping) {
+    int status = 0;
+    pid_t gone = ::waitpid(-1, &status, 0);
+    if (gone < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    std::erase(workers, gone);
+    for (auto& slot : workerPids) {
+      pid_t was = gone;
+      slot.compare_exchange_strong(was, 0);
+    }
+    if (stopping) break;
+    // A worker that died (not one asked to stop) is replaced, a few times.
+    std::cerr << "q6aft serve: worker " << gone << " ended; " << (restarts < 20 ? "starting another" : "giving up")
+              << std::endl;
+    if (restarts++ >= 20) break;
+    startWorker();
+  }
+  for (pid_t w : workers) ::kill(w, SIGTERM);
+  for (auto& slot : workerPids) slot = 0;
+  for (pid_t w : workers)
+    while (::waitpid(w, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 void stop() {
+  stopping = 1;
   if (auto* s = running.load()) s->stop();
+  for (auto& slot : workerPids)
+    if (pid_t w = slot.load(); w > 0) ::kill(w, SIGTERM);
 }
 
 }  // namespace q6web

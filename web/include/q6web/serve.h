@@ -11,6 +11,7 @@
 namespace q6web {
 
 struct ServeOptions {
+  std::filesystem::path home;  // the installation folder
   std::string address = "127.0.0.1";
   int port = 8080;
   std::filesystem::path certificate, privateKey;  // both: HTTPS
@@ -19,6 +20,9 @@ struct ServeOptions {
   size_t maxRequestBytes = 64 * 1024;
   int requestSeconds = 30;
   std::filesystem::path accessLog;  // empty: standard error
+  // Processes that serve requests side by side, each with the module and
+  // host of its own (the module runs one operation at a time in a process).
+  int workers = 4;
 };
 
 // Users of the web view, with their role. Passwords are kept as argon2id
@@ -31,10 +35,14 @@ Role parseRole(const std::string& name);  // throws std::invalid_argument
 void addUser(const std::string& name, const std::string& password, Role role);
 bool removeUser(const std::string& name);
 
-// Serves until stop() or a signal; `ready` is called with the bound port once
-// the server listens. Throws std::runtime_error when it cannot listen or the
-// options are unsafe (another address than loopback without users).
-void serve(const ServeOptions& options, const std::function<void(int port)>& ready = {});
+// Binds the address, starts the workers and serves until stop() (from a
+// signal handler too); `ready` is called with the bound port once the
+// workers listen. Each worker calls `openInstallation` first (the host's
+// context belongs to one process). Throws std::runtime_error when it cannot
+// listen or the options are unsafe (another address than loopback without
+// users).
+void serve(const ServeOptions& options, const std::function<void()>& openInstallation,
+           const std::function<void(int port)>& ready = {});
 void stop();
 
 }  // namespace q6web
