@@ -5,7 +5,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 bin=$build/bench/server
-for p in server_bench server_plans capture_workstations; do
+for p in server_bench server_plans capture_workstations walk_bench; do
   [[ -x $bin/$p ]] || { echo "run.sh: $bin/$p not built (ninja -C $build $p)" >&2; exit 1; }
 done
 state=$(mktemp /tmp/q6benchrun.XXXXXX)
@@ -15,6 +15,8 @@ export Q6_BENCH_SERVER=$(cat "$state")
 rc=0
 echo "== record manager against raw libpq and the embedded files"
 "$bin/server_bench" --benchmark_min_time=0.5 || rc=1
+echo; echo "== a walk of 10,000 records against hand-written libpq on a plain table"
+"$bin/walk_bench" || rc=1
 echo; echo "== get-next plans on skewed keys"
 "$bin/server_plans" || rc=1
 echo; echo "== workstations capturing into one order management"

@@ -29,6 +29,9 @@ recman::Options recordManagerOptions(const Installation& installation) {
   recman::Options o = recman::Options::fromEnvironment();
   if (!installation.server.empty()) o.server = installation.server;
   o.serverRoot = installation.home.string();
+  // Who holds this process's locks, as other workstations are told.
+  o.workstation = installation.workstation.empty() ? defaultWorkstationName() : installation.workstation;
+  o.user = B_String(installation.user).trim().utf8();
   return o;
 }
 
@@ -55,20 +58,61 @@ recman::Engine& recordManager() {
   return *slot();
 }
 
-void useRecordManagerOf(const Installation&) {
+void useRecordManagerOf(const Installation& installation) {
   recman::Options o = recordManagerOptions();
-  if (!slot() || slot()->options().server != o.server || slot()->options().serverRoot != o.serverRoot)
+  const recman::Options* had = slot() ? &slot()->options() : nullptr;
+  if (!had || had->server != o.server || had->serverRoot != o.serverRoot || had->workstation != o.workstation ||
+      had->user != o.user)
     slot() = std::make_unique<recman::Engine>(o);
   B_setFileLookup(o.server.empty() ? nullptr : onServer);
+  useShopFilesOf(installation);
 }
 
 }  // namespace q6host::detail
 
+std::string q6host::detail::unreadyText(short status, const std::string& lastError) {
+  std::string why = lastError.empty() ? "record-manager status " + std::to_string(status) : lastError;
+  const std::string reach = "cannot reach the server: ";
+  if (status == recman::status::serverUnavailable)
+    return "cannot reach the record-manager server: " + (why.rfind(reach, 0) == 0 ? why.substr(reach.size()) : why);
+  if (status == recman::status::accessDenied) return "the record-manager server refuses this workstation: " + why;
+  return "the record-manager server cannot be used: " + why;
+}
+
 bool q6host::recordManagerReady(std::string& why) {
   recman::Engine& e = detail::recordManager();
-  if (e.ready() == recman::status::ok) return true;
-  why = e.lastError();
+  recman::Status st = e.ready();
+  if (st == recman::status::ok) return true;
+  why = detail::unreadyText(st, e.lastError());
   return false;
+}
+
+std::string q6host::shownFileName(const std::filesystem::path& path) {
+  const Installation* inst = detail::installation();
+  if (!inst || inst->server.empty()) return path.string();
+  std::error_code ec;
+  std::filesystem::path rel = std::filesystem::absolute(path, ec).lexically_normal().lexically_relative(inst->home);
+  std::string name = !rel.empty() && *rel.begin() != ".." ? rel.generic_string() : path.generic_string();
+  return name + " on the shop's server";
+}
+
+std::string q6host::recordManagerTrouble(short status) {
+  recman::Engine& e = detail::recordManager();
+  std::string words;
+  switch (status) {
+    case recman::status::serverUnavailable:
+    case recman::status::accessDenied:
+    case recman::status::ioError:
+    case recman::status::diskFull:
+      if (!e.options().server.empty()) words = e.lastError();
+      break;
+    case recman::status::recordLocked:
+    case recman::status::fileLocked:
+      if (std::string who = e.lockHolder(); !who.empty()) words = "locked by " + who;
+      break;
+    default: break;
+  }
+  return "record-manager status " + std::to_string(status) + (words.empty() ? "" : ": " + words);
 }
 
 std::vector<std::string> q6host::recordManagerFiles(const std::filesystem::path& folder) {
@@ -82,6 +126,8 @@ namespace {
 recman::Engine& engine() { return q6host::detail::recordManager(); }
 
 q6host::RecordWrites writes;
+q6host::LockConflict conflict;
+bool conflictPending = false;  // the last call met a lock: the next alert is about it
 
 void count(short operation, short status) {
   if (status != recman::status::ok) return;
@@ -163,8 +209,17 @@ void P_btrvfar(short operation, short& status, B_String& posBlock, short addrLo,
   recman::PositionBlock pb = decode(posBlock);
   status = engine().call(operation, pb, data, length, key.str(), keyNumber);
   count(operation, status);
+  conflictPending = status == recman::status::recordLocked || status == recman::status::fileLocked;
+  if (conflictPending) {
+    ++conflict.count;
+    conflict.holder = engine().lockHolder();
+  }
   if (withData) dataLength = static_cast<short>(length);
   if (operation == recman::op::open && status == recman::status::ok) encode(posBlock, pb);
 }
 
 q6host::RecordWrites q6host::recordWrites() { return writes; }
+
+q6host::LockConflict q6host::lastLockConflict() { return conflict; }
+
+std::string q6host::detail::pendingLockHolder() { return conflictPending ? conflict.holder : std::string(); }

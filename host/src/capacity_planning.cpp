@@ -1,10 +1,12 @@
-// callkapa: requests to the capacity planning, queued as files in the
-// installation and handed to the planning program that host.json names.
+// callkapa: requests to the capacity planning, queued in the installation's
+// planning queue and handed to the planning program that host.json names
+// (a folder installation), or to the shop's planner (on a server).
 #include <Q6Aft/frame/host.h>
 #include <Q6Aft/records/capacity.h>
 #include <Q6Host/capacity_planning.h>
 
 #include "host_state.h"
+#include "planning_detail.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +21,7 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -42,63 +45,6 @@ std::string trimmed(const FixedText<N>& field) {
   while (a < e && skip(s[a])) ++a;
   while (e > a && skip(s[e - 1])) --e;
   return B_String(s.substr(a, e - a)).utf8();
-}
-
-std::string utcStamp(bool forName) {
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() % 1000000000;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, forName ? "%Y%m%dT%H%M%S" : "%Y-%m-%dT%H:%M:%S", &tm);
-  char frac[16];
-  std::snprintf(frac, sizeof frac, ".%09lld", static_cast<long long>(ns));
-  return std::string(buf) + frac + "Z";
-}
-
-bool writeAll(int fd, const std::string& s) {
-  size_t done = 0;
-  while (done < s.size()) {
-    ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Written under a name the readers skip, then renamed into place, so a
-// reader sees a request whole or not at all.
-fs::path enqueue(const fs::path& queue, const std::string& line) {
-  static std::atomic<unsigned> counter{0};
-  std::error_code ec;
-  fs::create_directories(queue, ec);
-  if (ec) return {};
-  const std::string name = utcStamp(true) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".json";
-  const fs::path temp = queue / ("." + name + ".tmp"), final = queue / name;
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return {};
-  bool ok = writeAll(fd, line + "\n") && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), final.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return {};
-  }
-  int dir = ::open(queue.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return final;
-}
-
-void appendLog(const fs::path& log, const std::string& line) {
-  int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  writeAll(fd, line + "\n");
-  ::close(fd);
 }
 
 // Waits for the child until the deadline; true when it ended (status set).
@@ -190,11 +136,43 @@ std::string outcomeText(const PlanningCall& c, double timeoutSeconds) {
     case PlanningCall::Program::TimedOut:
       return "planning program killed after " + nlohmann::json(timeoutSeconds).dump() + " s";
     case PlanningCall::Program::NotStarted: return "planning program not started: " + c.detail;
+    case PlanningCall::Program::Shop: return "queued in the shop: " + c.detail;
   }
   return {};
 }
 
 }  // namespace
+
+std::string detail::utcStamp(bool forName) {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() % 1000000000;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, forName ? "%Y%m%dT%H%M%S" : "%Y-%m-%dT%H:%M:%S", &tm);
+  char frac[16];
+  std::snprintf(frac, sizeof frac, ".%09lld", static_cast<long long>(ns));
+  return std::string(buf) + frac + "Z";
+}
+
+bool detail::writeAll(int fd, const std::string& s) {
+  size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void detail::appendLog(const fs::path& log, const std::string& line) {
+  int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  writeAll(fd, line + "\n");
+  ::close(fd);
+}
 
 fs::path planningQueue(const Installation& i) { return i.home / "kapa" / "queue"; }
 fs::path planningAnswered(const Installation& i) { return i.home / "kapa" / "answered"; }
@@ -230,6 +208,53 @@ std::string planningRequestJson(const uebcallkapaaufruf& r) { return oneLine(req
 
 const std::optional<PlanningCall>& lastPlanningCall() { return last(); }
 
+PlanningCall runPlanningProgram(const Installation& inst, const fs::path& requestFile) {
+  const fs::path log = planningLog(inst);
+  std::error_code ec;
+  fs::create_directories(log.parent_path(), ec);
+  PlanningCall call = runProgram(inst.planningProgram, requestFile, inst.home, log, inst.planningTimeoutSeconds);
+  detail::appendLog(log, detail::utcStamp(false) + " " + requestFile.filename().string() + ": " +
+                             outcomeText(call, inst.planningTimeoutSeconds));
+  return call;
+}
+
+namespace {
+
+// A shop's request is answered by its planner elsewhere: while one serves,
+// wait (bounded by the planning time limit) so that the booking run right
+// after the transfer can book the answer.
+void awaitShopPlanner(PlanningQueue& queue, PlanningCall& call, double timeoutSeconds) {
+  call.program = PlanningCall::Program::Shop;
+  if (!queue.plannerServing()) {
+    call.detail = "no planner serves the shop now";
+    return;
+  }
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                           std::chrono::duration<double>(timeoutSeconds));
+  auto pause = std::chrono::milliseconds(5);
+  const std::string name = call.request.string();
+  for (;;) {
+    auto state = queue.state(name);
+    if (state == PlanningQueue::State::Answered) {
+      call.detail = "answered";
+      return;
+    }
+    if (state == PlanningQueue::State::Rejected) {
+      call.detail = "rejected";
+      return;
+    }
+    if (clock::now() >= deadline) {
+      call.detail = "not answered within " + nlohmann::json(timeoutSeconds).dump() + " s";
+      return;
+    }
+    std::this_thread::sleep_for(std::min<clock::duration>(pause, deadline - clock::now()));
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+  }
+}
+
+}  // namespace
+
 }  // namespace q6host
 
 bool callkapa(B_Array<uebcallkapaaufruf, B_ArrayChecked>& request) {
@@ -240,22 +265,26 @@ bool callkapa(B_Array<uebcallkapaaufruf, B_ArrayChecked>& request) {
   nlohmann::ordered_json line = requestObject(request.gA(1, 1));
   // Where the host finds the document, and when the request was made.
   line["pfad"] = B_HostPath(B_String::fromUtf8(line["belegdatei"].get<std::string>()));
-  line["zeit"] = utcStamp(false);
+  line["zeit"] = detail::utcStamp(false);
   PlanningCall call;
   const auto* bytes = reinterpret_cast<const unsigned char*>(&request.gA(1, 1));
   call.image.assign(bytes, bytes + sizeof(uebcallkapaaufruf));
-  call.request = enqueue(planningQueue(*inst), oneLine(line));
+  try {
+    auto queue = PlanningQueue::open(*inst);
+    call.request = queue->enqueue(oneLine(line));
+    if (!call.request.empty() && queue->shop()) awaitShopPlanner(*queue, call, inst->planningTimeoutSeconds);
+  } catch (const std::runtime_error& e) {
+    call.request.clear();
+    call.detail = e.what();
+  }
   if (call.request.empty()) {
     last() = call;
     return false;
   }
-  if (!inst->planningProgram.empty()) {
-    const fs::path log = planningLog(*inst);
-    PlanningCall run = runProgram(inst->planningProgram, call.request, inst->home, log, inst->planningTimeoutSeconds);
+  if (call.program == PlanningCall::Program::None && !inst->planningProgram.empty()) {
+    PlanningCall run = runPlanningProgram(*inst, call.request);
     run.image = std::move(call.image);
     call = std::move(run);
-    appendLog(log, utcStamp(false) + " " + call.request.filename().string() + ": " +
-                       outcomeText(call, inst->planningTimeoutSeconds));
   }
   last() = call;
   return true;

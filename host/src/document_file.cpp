@@ -159,9 +159,16 @@ namespace {
 // builder's process so that a later start can tell an abandoned one.
 constexpr std::string_view kBuilding = ".building-";
 
-fs::path temporaryFor(const fs::path& file) {
+// On a server, workstations of other machines build beside this one, and a
+// process number says nothing about theirs: the marker names the machine,
+// and only this machine's leftovers are taken for abandoned.
+std::string buildingMarker(bool onServer) {
+  return std::string(kBuilding) + (onServer ? defaultWorkstationName() + "-" : std::string());
+}
+
+fs::path temporaryFor(const fs::path& file, bool onServer) {
   static std::atomic<unsigned> serial{0};
-  return file.parent_path() / ("." + file.filename().string() + std::string(kBuilding) + std::to_string(getpid()) +
+  return file.parent_path() / ("." + file.filename().string() + buildingMarker(onServer) + std::to_string(getpid()) +
                                "-" + std::to_string(serial++));
 }
 
@@ -187,8 +194,8 @@ void settle(const fs::path& file) {
 std::vector<std::string> buildDocument(const fs::path& file, std::string_view json,
                                        const std::function<void(size_t, size_t)>& progress, DocumentStorage storage) {
   DocumentDescription d = parseDocument(json);
-  const fs::path temp = temporaryFor(file);
   recman::Engine engine{optionsFor(storage)};
+  const fs::path temp = temporaryFor(file, !engine.options().server.empty());
   try {
     {
       DocumentFile doc = DocumentFile::create(temp, storage);
@@ -233,7 +240,8 @@ size_t removeAbandonedDocuments(const fs::path& folder) {
     engine.list(folder.string(), names);  // on the server
   }
   for (const std::string& name : names) {
-    if (name.size() < 2 || name[0] != '.' || !leftOverByGoneProcess(name, kBuilding)) continue;
+    if (name.size() < 2 || name[0] != '.' || !leftOverByGoneProcess(name, buildingMarker(!engine.options().server.empty())))
+      continue;
     fs::path p = folder / name;
     if (!engine.options().server.empty() ? engine.remove(p.string()) == recman::status::ok : fs::remove(p, ec))
       ++removed;

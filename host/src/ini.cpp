@@ -3,9 +3,10 @@
 
 #include "host_state.h"
 
+#include <Pevra/B_Error.h>
+#include <Pevra/B_FileStore.h>
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -112,9 +113,13 @@ unsigned int GetPrivateProfileIntW(const char16_t* section, const char16_t* key,
   // up bare names in its own folder.
   if (path.is_relative())
     if (const auto* inst = q6host::detail::installation()) path = inst->home / path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fallback;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Through the runtime's file layer: a shop keeps its KAPA.INI on its server.
+  std::string bytes;
+  try {
+    if (!B_loadFile(path.string(), bytes)) return fallback;
+  } catch (const B_RuntimeError&) {
+    return fallback;  // unreadable, as Windows takes a file it cannot open
+  }
   std::u16string value;
   // The names asked for are trimmed as the file's are.
   if (!findValue(decode(bytes), trim(view(section)), trim(view(key)), value) || value.empty()) return fallback;

@@ -102,7 +102,8 @@ Installation loadInstallation(const fs::path& dir) {
   const fs::path home = fs::absolute(dir).lexically_normal();
   const fs::path file = home / "host.json";
   std::ifstream in(file, std::ios::binary);
-  if (!fs::is_directory(home)) throw InstallationError("no installation folder " + home.string());
+  std::error_code ec;
+  if (!fs::is_directory(home, ec)) throw InstallationError("no installation folder " + home.string());
   if (!in) throw InstallationError("no installation in " + home.string() + ": host.json is missing");
   std::stringstream content;
   content << in.rdbuf();
@@ -128,7 +129,8 @@ Installation loadInstallation(const fs::path& dir) {
       broken(file, "\"areas\" must list the three area paths");
     for (size_t i = 0; i < 3; ++i) {
       inst.areas[i] = resolve(home, requireString(j["areas"][i], file, "areas[" + std::to_string(i) + "]"));
-      if (!fs::is_directory(inst.areas[i]))
+      // A name too long to look up names no folder either.
+      if (!fs::is_directory(inst.areas[i], ec))
         broken(file, "area path " + std::to_string(i + 1) + " names no folder: " + printable(inst.areas[i].string()));
     }
     inst.settingsDatabase = resolve(home, j.value("settingsDatabase", std::string("settings.db")));

@@ -77,18 +77,20 @@ void writeInstallation(const fs::path& dir, const InstallOptions& options) {
       if (recman::namesPassword(inst.server))
         throw InstallationError("the server connection must not hold a password: put it in ~/.pgpass or PGPASSWORD");
       recman::Engine probe(detail::recordManagerOptions(inst));
-      if (probe.ready() != recman::status::ok)
-        throw InstallationError("cannot reach the record-manager server: " + probe.lastError());
+      if (recman::Status st = probe.ready()) throw InstallationError(detail::unreadyText(st, probe.lastError()));
     }
     for (const auto& a : inst.areas) fs::create_directories(a);
     fs::create_directories(inst.areas[0] / "AUF");
-    writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
-    writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges(), &inst);
-    saveInstallation(inst, inst.home);
-    SettingsStore store(inst.settingsDatabase);
-    if (options.kapaBookingMode >= 0)
-      writeWholeFile(inst.home / "KAPA.INI",
-                "[Norvik6Liefertermin]\r\nUebergebeLT=" + std::to_string(options.kapaBookingMode) + "\r\n");
+    detail::withShopFilesOf(inst, [&] {  // DEUTSCH.ALT and KAPA.INI of a shop go to its server
+      writeGermanCollatingSequence(inst.areas[2] / "DEUTSCH.ALT");
+      writeSurchargeFile(surchargeFilePath(inst), defaultSurcharges(), &inst);
+      saveInstallation(inst, inst.home);
+      // A shop keeps its users' settings on the server.
+      if (inst.server.empty()) SettingsStore store(inst.settingsDatabase);
+      if (options.kapaBookingMode >= 0)
+        writeWholeFile(inst.home / "KAPA.INI",
+                       "[Norvik6Liefertermin]\r\nUebergebeLT=" + std::to_string(options.kapaBookingMode) + "\r\n");
+    });
   } catch (const fs::filesystem_error& e) {
     throw InstallationError(std::string("cannot write the installation: ") + e.what());
   } catch (const std::runtime_error& e) {

@@ -1,6 +1,8 @@
 #include <Q6Aft/frame/host.h>
 #include <Q6Host/message_port.h>
 
+#include "host_state.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -15,6 +17,7 @@ class StderrPort : public MessagePort {
  public:
   std::u16string alert(const Alert& a) override {
     for (const auto& line : a.lines) std::cerr << utf8(line) << '\n';
+    if (!a.holder.empty()) std::cerr << "locked by " << a.holder << '\n';
     return a.question() ? u"2" : u"1";
   }
   void status(const StatusText& t) override { std::cerr << utf8(t.text) << '\n'; }
@@ -41,6 +44,7 @@ ConsolePort::ConsolePort(std::istream& in, std::ostream& out) : in_(&in), out_(&
 std::u16string ConsolePort::alert(const Alert& a) {
   if (!a.title.empty()) *out_ << utf8(a.title) << '\n';
   for (const auto& line : a.lines) *out_ << utf8(line) << '\n';
+  if (!a.holder.empty()) *out_ << "locked by " << a.holder << '\n';
   if (!a.question()) {
     out_->flush();
     return u"1";
@@ -96,6 +100,7 @@ void P_alertbox(B_String& answer, short a, short b, short c, B_Array<B_String, B
     for (long i = std::max(1L, lines.lBound()); i <= lines.uBound(); ++i) alert.lines.push_back(lines.gA(1, i).str());
   alert.title = title.str();
   alert.extra = extra.str();
+  alert.holder = q6host::detail::pendingLockHolder();
   // Hold the port: it may be replaced while it is asking.
   auto port = q6host::currentMessagePort();
   answer = B_String(port->alert(alert));

@@ -2,6 +2,7 @@
 #include <Q6Host/settings_store.h>
 
 #include "host_state.h"
+#include "settings_backend.h"
 
 #include <sqlite3.h>
 
@@ -62,65 +63,99 @@ std::unique_ptr<SettingsStore>& activeStore() {
   return store;
 }
 
+// A folder installation's settings: one SQLite database.
+class SqliteSettings final : public SettingsStore::Backend {
+ public:
+  explicit SqliteSettings(const std::filesystem::path& database) {
+    if (sqlite3_open_v2(database.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      std::string what = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw std::runtime_error("settings store " + database.string() + ": " + what);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    char* err = nullptr;
+    if (sqlite3_exec(db_,
+                     "CREATE TABLE IF NOT EXISTS settings(user TEXT NOT NULL, kind TEXT NOT NULL, key TEXT NOT NULL,"
+                     " selector INTEGER NOT NULL, image BLOB NOT NULL, PRIMARY KEY(user, kind, key, selector))",
+                     nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string what = err ? err : "error";
+      sqlite3_free(err);
+      sqlite3_close(db_);
+      throw std::runtime_error("settings store " + database.string() + ": " + what);
+    }
+  }
+  ~SqliteSettings() override { sqlite3_close(db_); }
+
+  std::optional<std::vector<uint8_t>> read(const std::string& user, std::string_view kind, const std::string& key,
+                                           int selector) override {
+    Statement st(db_, "SELECT image FROM settings WHERE user=? AND kind=? AND key=? AND selector=?");
+    st.text(1, user).text(2, std::string(kind)).text(3, key).integer(4, selector);
+    if (!st.step()) return std::nullopt;
+    return columnBlob(st.get(), 0);
+  }
+  void write(const std::string& user, std::string_view kind, const std::string& key, int selector, const void* image,
+             size_t bytes) override {
+    Statement st(db_, "INSERT OR REPLACE INTO settings(user, kind, key, selector, image) VALUES(?,?,?,?,?)");
+    st.text(1, user).text(2, std::string(kind)).text(3, key).integer(4, selector).blob(5, image, bytes);
+    st.step();
+  }
+  bool remove(const std::string& user, std::string_view kind, const std::string& key, int selector) override {
+    Statement st(db_, "DELETE FROM settings WHERE user=? AND kind=? AND key=? AND selector=?");
+    st.text(1, user).text(2, std::string(kind)).text(3, key).integer(4, selector);
+    st.step();
+    return sqlite3_changes(db_) > 0;
+  }
+  std::vector<SettingsStore::Entry> list() override {
+    Statement st(db_, "SELECT user, kind, key, selector, image FROM settings ORDER BY user, kind, key, selector");
+    std::vector<SettingsStore::Entry> out;
+    while (st.step())
+      out.push_back({B_String::fromUtf8(columnText(st.get(), 0)).str(), columnText(st.get(), 1),
+                     B_String::fromUtf8(columnText(st.get(), 2)).str(), sqlite3_column_int(st.get(), 3),
+                     columnBlob(st.get(), 4)});
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
 }  // namespace
 
-SettingsStore::SettingsStore(const std::filesystem::path& database) {
-  if (sqlite3_open_v2(database.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    std::string what = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    throw std::runtime_error("settings store " + database.string() + ": " + what);
-  }
-  sqlite3_busy_timeout(db_, 10000);
-  char* err = nullptr;
-  if (sqlite3_exec(db_,
-                   "CREATE TABLE IF NOT EXISTS settings(user TEXT NOT NULL, kind TEXT NOT NULL, key TEXT NOT NULL,"
-                   " selector INTEGER NOT NULL, image BLOB NOT NULL, PRIMARY KEY(user, kind, key, selector))",
-                   nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string what = err ? err : "error";
-    sqlite3_free(err);
-    sqlite3_close(db_);
-    throw std::runtime_error("settings store " + database.string() + ": " + what);
-  }
-}
+SettingsStore::SettingsStore(const std::filesystem::path& database)
+    : backend_(std::make_unique<SqliteSettings>(database)) {}
+SettingsStore::SettingsStore(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
+SettingsStore::~SettingsStore() = default;
 
-SettingsStore::~SettingsStore() { sqlite3_close(db_); }
+std::unique_ptr<SettingsStore> SettingsStore::open(const Installation& installation) {
+  if (!installation.server.empty())
+    return std::make_unique<SettingsStore>(shopSettings(detail::recordManagerOptions(installation)));
+  return std::make_unique<SettingsStore>(installation.settingsDatabase);
+}
 
 std::optional<std::vector<uint8_t>> SettingsStore::read(std::u16string_view user, std::string_view kind,
                                                         std::u16string_view key, int selector) {
-  Statement st(db_, "SELECT image FROM settings WHERE user=? AND kind=? AND key=? AND selector=?");
-  st.text(1, utf8(user)).text(2, std::string(kind)).text(3, keyText(key)).integer(4, selector);
-  if (!st.step()) return std::nullopt;
-  return columnBlob(st.get(), 0);
+  return backend_->read(utf8(user), kind, keyText(key), selector);
 }
 
 void SettingsStore::write(std::u16string_view user, std::string_view kind, std::u16string_view key, int selector,
                           const void* image, size_t bytes) {
-  Statement st(db_, "INSERT OR REPLACE INTO settings(user, kind, key, selector, image) VALUES(?,?,?,?,?)");
-  st.text(1, utf8(user)).text(2, std::string(kind)).text(3, keyText(key)).integer(4, selector).blob(5, image, bytes);
-  st.step();
+  backend_->write(utf8(user), kind, keyText(key), selector, image, bytes);
 }
 
 bool SettingsStore::remove(std::u16string_view user, std::string_view kind, std::u16string_view key, int selector) {
-  Statement st(db_, "DELETE FROM settings WHERE user=? AND kind=? AND key=? AND selector=?");
-  st.text(1, utf8(user)).text(2, std::string(kind)).text(3, keyText(key)).integer(4, selector);
-  st.step();
-  return sqlite3_changes(db_) > 0;
+  return backend_->remove(utf8(user), kind, keyText(key), selector);
 }
 
-std::vector<SettingsStore::Entry> SettingsStore::list() {
-  Statement st(db_, "SELECT user, kind, key, selector, image FROM settings ORDER BY user, kind, key, selector");
-  std::vector<Entry> out;
-  while (st.step())
-    out.push_back({B_String::fromUtf8(columnText(st.get(), 0)).str(), columnText(st.get(), 1),
-                   B_String::fromUtf8(columnText(st.get(), 2)).str(), sqlite3_column_int(st.get(), 3),
-                   columnBlob(st.get(), 4)});
-  return out;
-}
+std::vector<SettingsStore::Entry> SettingsStore::list() { return backend_->list(); }
 
 SettingsStore& activeSettingsStore() {
   const auto* inst = activeInstallation();
   if (!inst) throw std::runtime_error("settings store: no installation is active");
-  if (!activeStore()) activeStore() = std::make_unique<SettingsStore>(inst->settingsDatabase);
+  if (!activeStore()) {
+    // A shop's host services share one server session.
+    recman::SharedStore* shop = inst->server.empty() ? nullptr : detail::shopStore();
+    activeStore() = shop ? std::make_unique<SettingsStore>(shopSettings(*shop)) : SettingsStore::open(*inst);
+  }
   return *activeStore();
 }
 

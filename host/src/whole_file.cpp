@@ -2,24 +2,24 @@
 
 #include <Q6Host/installation.h>
 
+#include <Pevra/B_Error.h>
+#include <Pevra/B_FileStore.h>
+
 #include <sys/statvfs.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 
 namespace q6host {
 
 void writeWholeFile(const std::filesystem::path& file, std::string_view bytes) {
-  errno = 0;
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  int error = errno;
-  if (f && std::fclose(f) != 0 && ok) ok = false, error = errno;
-  if (ok) return;
-  std::string why = error == ENOSPC || error == EDQUOT ? "the disk is full" : error ? std::strerror(error) : "write failed";
-  throw InstallationError("cannot write " + file.string() + ": " + why);
+  // Through the runtime's file layer: a file the shop shares goes to its
+  // server, and a crash leaves the old or the new content either way.
+  try {
+    B_saveFile(file.string(), bytes);
+  } catch (const B_RuntimeError& e) {
+    std::string why = e.number() == B_Errors::DiskFull ? "the disk is full" : B_ErrorText(e.number());
+    throw InstallationError("cannot write " + file.string() + ": " + why);
+  }
 }
 
 std::string recordManagerFailure(const std::string& what, const std::filesystem::path& file, int status) {

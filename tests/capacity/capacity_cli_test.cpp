@@ -2,6 +2,7 @@
 // on a fresh installation.
 #include "../cli/run_tool.h"
 #include "lock_holder.h"
+#include "two_planners.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -180,6 +181,43 @@ TEST_F(CapacityCli, RequestsStayQueuedWhileABookingRunHoldsTheFile) {
   // Once the run is over the same request is answered.
   EXPECT_EQ(q6({"kapa", "simulate"}).exitCode, 0);
   EXPECT_TRUE(fs::exists(home_ / "kapa" / "answered" / "20260101T000000.000000001Z-1-1.json"));
+}
+
+// Two simulators on one folder at once: each request is claimed by one of
+// them, answered once and moved once.
+TEST_F(CapacityCli, TwoSimulatorsAtOnceAnswerEachRequestOnce) {
+  constexpr int kRequests = 60;
+  for (int i = 0; i < kRequests; ++i)
+    queueRequest("20260101T000000." + std::to_string(100000000 + i) + "Z-1-" + std::to_string(i) + ".json",
+                 request(std::to_string(25000000 + i)));
+  expectEachOnce(answeredByTwoPlanners([&] { return q6({"kapa", "simulate", "--json"}); },
+                                       [&] { return q6({"kapa", "simulate", "--json"}); }),
+                 kRequests);
+  EXPECT_EQ(slurp(home_ / "AUF" / "AUFTRLT.DAT").size(), 4u + 40u * kRequests);
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_ / "kapa" / "answered"), fs::directory_iterator()), kRequests);
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_ / "kapa" / "queue"), fs::directory_iterator()), 0);
+}
+
+// The planner loop on a folder: bounded by a count or a time, its options checked.
+TEST_F(CapacityCli, ServeAnswersUntilItsBound) {
+  queueRequest("20260101T000000.000000001Z-1-1.json", request("A1"));
+  queueRequest("20260101T000000.000000002Z-1-2.json", request("A2"));
+  auto r = q6({"kapa", "serve", "--requests", "1", "--from", "2026-03-02", "--days", "0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("serving " + (home_ / "kapa" / "queue").string() + " with the simulator"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "A1        week 202610  date 20260302\nserved 1 request\n");
+  EXPECT_TRUE(fs::exists(home_ / "kapa" / "queue" / "20260101T000000.000000002Z-1-2.json"));
+  r = q6({"kapa", "serve", "--for", "0.2", "--interval", "0.05"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("served 1 request\n"), std::string::npos) << r.out;
+  EXPECT_EQ(slurp(home_ / "AUF" / "AUFTRLT.DAT").size(), 4u + 2 * 40u);
+  for (const auto& bad : std::vector<std::vector<std::string>>{
+           {"--requests", "-1"}, {"--for", "-1"}, {"--interval", "0"}, {"--days", "4000"}, {"--from", "2026-02-30"}}) {
+    std::vector<std::string> args{"kapa", "serve"};
+    args.insert(args.end(), bad.begin(), bad.end());
+    EXPECT_EQ(q6(args).exitCode, 2) << bad[0];
+  }
 }
 
 TEST_F(CapacityCli, SimulatorAppendsAfterTheLastWholeRecord) {

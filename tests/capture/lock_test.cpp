@@ -5,6 +5,8 @@
 #include "question_hook_port.h"
 #include "test_server.h"
 
+#include <gmock/gmock.h>
+
 #include <chrono>
 #include <thread>
 
@@ -44,6 +46,10 @@ class LockConflict : StorageChoice,
     if (GetParam() == recman_test::Storage::Files) return Holder(CAPTURE_LOCK_HOLDER, omFile("02").utf8(), "A2400030");
     std::string other = inst_.dir.string() + "-other";
     q6host::writeInstallation(other, storage_);
+    q6host::Installation ws2 = q6host::loadInstallation(other);
+    ws2.workstation = "ws2";
+    ws2.user = u"MEIER";
+    q6host::saveInstallation(ws2, other);
     return Holder(CAPTURE_LOCK_HOLDER, "AUFVW/AUFTVE02.DTA", "A2400030", other);
   }
   std::u16string stored() { return entry<auftverw02>("02", "A2400030")->adrzeile3.str().str(); }
@@ -64,6 +70,25 @@ TEST_P(LockConflict, EachYesRetriesAndNoGivesUpSilently) {
   }
   holder.release();
   EXPECT_EQ(stored(), padded("vorher", 30));
+}
+
+// The question names who holds the entry: the other workstation and its
+// user on a server, the other process and its user beside folder files.
+TEST_P(LockConflict, TheQuestionSaysWhoHoldsTheEntryAndSinceWhen) {
+  Holder holder = this->holder();
+  ASSERT_EQ(holder.readLine(), "locked 0");
+  unsigned long before = q6host::lastLockConflict().count;
+  capture("A2400030", "02");
+  ASSERT_EQ(port_->alerts().size(), 2u);
+  std::string who = GetParam() == recman_test::Storage::Server
+                        ? "workstation ws2 \\(user MEIER\\)"
+                        : "process " + std::to_string(holder.pid()) + " \\(user [^)]+\\)";
+  for (const auto& a : port_->alerts()) {
+    EXPECT_THAT(a.holder, ::testing::MatchesRegex(who + " since [0-9]{2}:[0-9]{2}:[0-9]{2}"));
+    EXPECT_EQ(a.lines[1], u"zur Zeit gesperrt !!!       Weiter ?");  // the question itself as it was
+  }
+  EXPECT_EQ(q6host::lastLockConflict().count, before + 2);
+  EXPECT_EQ(q6host::lastLockConflict().holder, port_->alerts()[0].holder);
 }
 
 TEST_P(LockConflict, RetryAfterTheOtherLetGoWritesTheEntry) {

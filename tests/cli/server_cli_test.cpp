@@ -1,12 +1,17 @@
 // Workstations on one database server, driven through the real q6aft and
 // rmutil: each with an installation folder of its own.
+#include "lock_holder.h"
 #include "run_tool.h"
 #include "test_server.h"
+
+#include <libpq-fe.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +46,20 @@ class ServerCli : public ::testing::Test {
     return runTool(args, dir_.string(), {"RECMAN_SERVER="});
   }
   std::string home(const char* name) const { return (dir_ / name).string(); }
+  // Statements as the test server's superuser.
+  void sql(const std::string& statements) {
+    PGconn* c = PQconnectdb(server_.c_str());
+    PGresult* r = PQexec(c, statements.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+  }
+  void edit(const std::string& folder, const std::function<void(nlohmann::json&)>& change) {
+    nlohmann::json j;
+    std::ifstream(folder + "/host.json") >> j;
+    change(j);
+    std::ofstream(folder + "/host.json") << j.dump(2);
+  }
 
   fs::path dir_;
   std::string server_;
@@ -145,6 +164,86 @@ TEST_F(ServerCli, APasswordInTheInstallationIsRefusedAndAnAbsentServerNamed) {
   EXPECT_EQ(gone.exitCode, 1);
   EXPECT_NE(gone.err.find("cannot reach the record-manager server"), std::string::npos) << gone.err;
   EXPECT_EQ(std::count(gone.err.begin(), gone.err.end(), '\n'), 1) << gone.err;
+}
+
+// A role with part of the documented grants: told which one it lacks, and
+// never shown an empty list or a missing order instead.
+TEST_F(ServerCli, ARoleWithoutAGrantIsToldWhichAndNothingRunsOnIt) {
+  ASSERT_EQ(q6({"init", home("ws1"), "--demo", "--server", server_}).exitCode, 0);
+  ASSERT_EQ(q6({"--home", home("ws1"), "capture", "--all", "02"}).exitCode, 0);
+  std::string partial = "q6t_part_" + std::to_string(getpid()), readOnly = "q6t_read_" + std::to_string(getpid());
+  sql("CREATE ROLE " + partial + " LOGIN; CREATE ROLE " + readOnly + " LOGIN;"
+      "GRANT SELECT ON recman_format TO " + partial + ";"
+      "GRANT SELECT, INSERT, UPDATE, DELETE ON recman_files, recman_records TO " + partial + ";"
+      "GRANT USAGE ON SEQUENCE recman_ids, recman_files_id_seq TO " + partial + ";"
+      "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + readOnly);
+  struct Case {
+    std::string role, said;
+  } cases[] = {{partial, "lacks SELECT, INSERT, UPDATE, DELETE on table recman_keys"},
+               {readOnly, "lacks INSERT, UPDATE, DELETE on table recman_files"}};
+  for (const Case& c : cases) {
+    ToolResult init = q6({"init", home(c.role.c_str()), "--server", server_ + " user=" + c.role});
+    EXPECT_NE(init.exitCode, 0);
+    EXPECT_NE(init.err.find(c.said), std::string::npos) << init.err;
+    fs::copy(home("ws1"), home(c.role.c_str()), fs::copy_options::recursive);
+    edit(home(c.role.c_str()), [&](nlohmann::json& j) { j["server"] = server_ + " user=" + c.role; });
+    for (std::vector<std::string> cmd : {std::vector<std::string>{"list", "02"}, {"capture", "24000312", "02"}}) {
+      cmd.insert(cmd.begin(), {"--home", home(c.role.c_str())});
+      ToolResult r = q6(cmd);
+      EXPECT_EQ(r.exitCode, 1) << cmd[2];
+      EXPECT_NE(r.err.find("refuses this workstation: permission denied: role " + c.role + " " + c.said),
+                std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("no entries"), std::string::npos);
+      EXPECT_EQ(r.out.find("no entries"), std::string::npos);
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+}
+
+// Another workstation holds an entry: capture and delete say who, on a
+// server (its workstation and user) and on a folder (its process and user).
+TEST_F(ServerCli, ALockedEntryNamesItsHolderOnAServerAndOnAFolder) {
+  ASSERT_EQ(q6({"init", home("ws1"), "--demo", "--server", server_}).exitCode, 0);
+  ASSERT_EQ(q6({"init", home("ws2"), "--server", server_}).exitCode, 0);
+  ASSERT_EQ(q6({"init", home("folder"), "--demo"}).exitCode, 0);
+  for (const char* ws : {"ws1", "folder"}) ASSERT_EQ(q6({"--home", home(ws), "capture", "--all", "02"}).exitCode, 0);
+  edit(home("ws2"), [](nlohmann::json& j) {
+    j["workstation"] = "ws2";
+    j["user"] = "MEIER";
+  });
+  for (const char* ws : {"ws1", "folder"}) {
+    bool server = std::string(ws) == "ws1";
+    capture_test::Holder holder =
+        server ? capture_test::Holder(CLI_LOCK_HOLDER, "AUFVW/AUFTVE02.DTA", "24000311", home("ws2"))
+               : capture_test::Holder(CLI_LOCK_HOLDER, home("folder") + "/AUFVW/AUFTVE02.DTA", "24000311");
+    ASSERT_EQ(holder.readLine(), "locked 0");
+    std::string who = server ? "order 24000311 is locked by workstation ws2 (user MEIER) since "
+                             : "order 24000311 is locked by process " + std::to_string(holder.pid()) + " (user ";
+    ToolResult del = q6({"--home", home(ws), "--no", "delete", "24000311", "02"});
+    EXPECT_EQ(del.exitCode, 1);
+    EXPECT_NE(del.err.find(who), std::string::npos) << del.err;
+    EXPECT_NE(del.err.find("entry not deleted"), std::string::npos) << del.err;
+    EXPECT_EQ(del.err.find("status 0"), std::string::npos) << del.err;
+    ToolResult cap = q6({"--home", home(ws), "--no", "capture", "24000311", "02"});
+    EXPECT_EQ(cap.exitCode, 1);
+    EXPECT_NE(cap.err.find(who), std::string::npos) << cap.err;
+    EXPECT_NE(cap.err.find("not captured"), std::string::npos) << cap.err;
+    holder.release();
+    EXPECT_EQ(q6({"--home", home(ws), "delete", "24000311", "02"}).exitCode, 0);
+  }
+}
+
+// check reads the server's file: no local copy is needed or looked at.
+TEST_F(ServerCli, CheckWorksOnTheServersFileAlone) {
+  ASSERT_EQ(q6({"init", home("ws"), "--demo", "--server", server_}).exitCode, 0);
+  ASSERT_EQ(q6({"--home", home("ws"), "capture", "--all", "02"}).exitCode, 0);
+  ASSERT_FALSE(fs::exists(home("ws") + "/AUFVW/AUFTVE02.DTA"));
+  ToolResult check = rm({"--server", server_, "--root", home("ws"), "check", "AUFVW/AUFTVE02.DTA"});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_NE(check.out.find("clean"), std::string::npos) << check.out;
+  ToolResult missing = rm({"--server", server_, "--root", home("ws"), "check", "AUFVW/AUFTVE09.DTA"});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.err.find("status 12"), std::string::npos) << missing.err;
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <geometry/engine/area.h>
 #include <geometry_outlines.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "geometry_fixture.h"
 
@@ -154,6 +157,67 @@ TEST_F(Differential, FastEqualsPlainOnRandomOutlines) {
   }
   EXPECT_EQ(outlines, 3000);
   EXPECT_GT(cut, 2000);  // most of them do get clipped
+}
+
+// Convex rings are cut as a fan while that provably gives the ears the
+// clipping would cut; thin and finely divided ones leave the fan part way
+// (corners within the tolerance of an ear's edge) and the tree takes over.
+TEST_F(Differential, ConvexOutlinesCutAsAFanGiveThePlainClippingsEars) {
+  struct Case {
+    const char* name;
+    std::vector<Pt> corners;
+    bool wholeFan;  // every ear cut as a fan
+  };
+  auto ellipse = [](int n, double a, double b) {
+    std::vector<Pt> c;
+    for (int i = 0; i < n; ++i) c.push_back({a * std::cos(-2 * M_PI * i / n), b * std::sin(-2 * M_PI * i / n)});
+    return c;
+  };
+  // 300 degrees of a circle in 50 corners, the rest in corners 0.2 apart:
+  // there corners lie within the tolerance of an ear's edges.
+  auto coarseThenFine = [] {
+    std::vector<Pt> c;
+    for (int i = 0; i < 50; ++i) c.push_back({100 * std::cos(-M_PI * i / 30), 100 * std::sin(-M_PI * i / 30)});
+    for (int i = 0; i < 520; ++i) {
+      double v = -M_PI * (5.0 / 3 + i / 520.0 / 3);
+      c.push_back({100 * std::cos(v), 100 * std::sin(v)});
+    }
+    return c;
+  };
+  auto reversed = [](std::vector<Pt> c) {
+    std::reverse(c.begin(), c.end());
+    return c;
+  };
+  const std::vector<Case> cases = {
+      {"triangle", regular(3, 10), true},
+      {"square", regular(4, 10), true},
+      {"regular 1,000", regular(1000, 1000), true},
+      {"regular 3,000", regular(3000, 3000), true},
+      {"thin ellipse", ellipse(400, 1000, 0.5), true},
+      {"coarse, then finely divided", coarseThenFine(), false},
+      {"large coordinates", ellipse(500, 1e6, 4e5), true},
+      {"the wrong way round", reversed(regular(100, 50)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto el = oneBased(polygon(c.corners, u"AB"));
+    int64_t n = static_cast<int64_t>(c.corners.size());
+    Ring ring = q6::geo::prepareRing(el, n, 32767, true);
+    Clipped want = oracleClip(ring);
+    float area = 0;
+    auto st = q6::geo::clipEars(ring, area, true);
+    EXPECT_EQ(st.ears, want.ears);
+    EXPECT_EQ(bitsOf(area), bitsOf(want.area)) << area << " vs " << want.area;
+    EXPECT_EQ(ring.next, want.next);
+    if (c.wholeFan) {
+      EXPECT_EQ(st.fan, st.ears);
+    } else {
+      EXPECT_LT(st.fan, std::max<int64_t>(st.ears, 1));
+    }
+    if (std::string(c.name) != "the wrong way round") {
+      EXPECT_GT(st.fan, 0);
+    }
+  }
 }
 
 // What an observer is told adds up, in its order, to the area to the last

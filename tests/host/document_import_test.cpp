@@ -4,6 +4,7 @@
 #include <Q6Host/input_checks.h>
 
 #include "host_installation.h"
+#include "test_server.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,35 @@ TEST(DocumentImport, ABuildRenamesItsDocumentIntoPlaceAndLeavesNothingElse) {
   auto records = DocumentFile::open(folder / "4.AUF").records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(B_String(records[1].text("@12:20")).rTrim().utf8(), "zwei");
+}
+
+// On a server the folder is every workstation's: a build whose process
+// number this machine does not know is another machine's, running or not.
+TEST(DocumentImport, OnAServerOnlyThisMachinesLeftoversGo) {
+  auto server = q6test::freshServerDatabase();
+  if (!server) GTEST_SKIP() << "no test server";
+  q6host::InstallOptions o;
+  o.server = *server;
+  TempInstallation inst(o);
+  const fs::path folder = inst.dir / "AUF";
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone);
+  const std::string here = q6host::defaultWorkstationName();
+  const std::vector<std::string> names = {".7.AUF.building-elsewhere-" + dead + "-0",
+                                          ".8.AUF.building-" + here + "-" + dead + "-0",
+                                          ".9.AUF.building-" + here + "-" + std::to_string(getpid()) + "-0"};
+  for (const auto& n : names) DocumentFile::create(folder / n);
+  EXPECT_EQ(q6host::removeAbandonedDocuments(folder), 1u);
+  std::set<std::string> left;
+  for (const auto& n : q6host::recordManagerFiles(folder))
+    if (n.find(".building-") != std::string::npos) left.insert(n);
+  EXPECT_EQ(left, (std::set<std::string>{names[0], names[2]}));
+  // A build there leaves nothing behind either.
+  q6host::buildDocument(folder / "4.AUF", manyRecords("eins", 3));
+  EXPECT_EQ(DocumentFile::open(folder / "4.AUF").records().size(), 3u);
+  EXPECT_EQ(q6host::recordManagerFiles(folder).size(), left.size() + 1);
 }
 
 TEST(InputChecks, PrintableKeepsAnEchoOnOneLine) {

@@ -1,5 +1,6 @@
 #include <Pevra/B_Error.h>
 #include <Pevra/B_File.h>
+#include <Pevra/B_FileStore.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -328,3 +330,28 @@ TEST_F(FileTest, FlushNeedsAnOpenNumber) {
 }
 
 }  // namespace
+
+// Whole files: a save leaves the old content or the new one and keeps the
+// file's rights; it is refused while another process holds the file.
+TEST_F(FileTest, WholeFilesLoadAndSave) {
+  std::string bytes;
+  EXPECT_FALSE(B_loadFile(host("KAPA.INI").string(), bytes));
+  EXPECT_FALSE(B_loadFile(host("no/KAPA.INI").string(), bytes));
+  B_saveFile(host("KAPA.INI").string(), "[a]\r\n");
+  ASSERT_TRUE(B_loadFile(host("KAPA.INI").string(), bytes));
+  EXPECT_EQ(bytes, "[a]\r\n");
+  fs::permissions(host("KAPA.INI"), fs::perms::owner_read | fs::perms::owner_write);
+  B_saveFile(host("KAPA.INI").string(), std::string(3, '\0'));
+  ASSERT_TRUE(B_loadFile(host("KAPA.INI").string(), bytes));
+  EXPECT_EQ(bytes, std::string(3, '\0'));
+  EXPECT_EQ(fs::status(host("KAPA.INI")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  {
+    LockingChild other(name("KAPA.INI"));
+    ASSERT_EQ(other.state(), 'k');
+    EXPECT_EQ(errorOf([&] { B_saveFile(host("KAPA.INI").string(), "x"); }), 70);
+  }
+  EXPECT_EQ(errorOf([&] { B_saveFile(host("no/KAPA.INI").string(), "x"); }), 76);
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>{"KAPA.INI"});  // no temporary file stays
+}

@@ -75,6 +75,9 @@ class LineProcess {
 
  private:
   pid_t pid_ = -1;
+
+ public:
+  pid_t pid() const { return pid_; }
   int toChild_ = -1;
   FILE* fromChild_ = nullptr;
 };

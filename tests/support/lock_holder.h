@@ -22,6 +22,7 @@ class Holder {
                                       : std::vector<std::string>{program, file, number, installation}) {}
   ~Holder() { release(); }
   std::string readLine() { return process_.readLine(); }
+  long pid() const { return long(process_.pid()); }
   // Tells the child to close its file and waits until it has.
   void release() {
     if (released_) return;

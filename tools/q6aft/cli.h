@@ -61,7 +61,10 @@ std::string checkDocNr(const std::string& docnr);
 // says so, for `what` the command would write into `folder`. storageNote is
 // ": the installation is read-only (..)" when `folder` cannot be written,
 // ": the disk holding .. is full" when its disk is, else "".
+// Neither applies to a server installation (onServer), whose record-manager
+// files are on the server.
 void requireWritable(const fs::path& folder, const std::string& what);
+bool onServer();
 std::string storageNote(const fs::path& folder);
 
 // Prints JSON (two-space indent) to stdout.

@@ -7,6 +7,7 @@
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
+#include <Q6Host/installation.h>
 #include <Q6Host/record_writes.h>
 
 #include <iostream>
@@ -40,6 +41,12 @@ Outcome captureOne(Session& s, const std::string& docnr, const std::string& kind
 
 namespace {
 
+// "order 24000311 is locked by workstation ws2 (user MEIER) since 10:42:07"
+std::string lockedText(const std::string& kind, const std::string& docnr) {
+  std::string who = q6host::lastLockConflict().holder;
+  return kindTitle(kind) + " " + docnr + " is locked" + (who.empty() ? " at another workstation" : " by " + who);
+}
+
 void runCapture(Session& s, const std::string& docnrIn, const std::string& kindIn, bool all) {
   std::string kind = checkKind(kindIn);
   if (!all && docnrIn.empty()) throw UserError("name a document number, or use --all", 2);
@@ -48,9 +55,12 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     std::string docnr = checkDocNr(docnrIn);
     s.open();
     if (!documentExists(docnr, kind))
-      throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + documentPath(docnr, kind).string() + ")");
+      throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + q6host::shownFileName(documentPath(docnr, kind)) + ")");
     requireWritable(omFolder(), "capturing");
+    unsigned long conflicts = q6host::lastLockConflict().count;
     Outcome o = captureOne(s, docnr, kind);
+    if (o == Outcome::Failed && q6host::lastLockConflict().count != conflicts)
+      throw UserError(lockedText(kind, docnr) + ": not captured");
     if (o == Outcome::Failed)
       throw UserError("document " + docnr + " was not captured into " + kind + storageNote(omFolder()));
     std::cout << "captured " << docnr << " into " << kind << (o == Outcome::New ? " (new entry)" : " (entry updated)")
@@ -66,8 +76,13 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
   for (const auto& d : docs) {
     bar.show(done, d);
     Outcome o = Outcome::Failed;
+    unsigned long conflicts = q6host::lastLockConflict().count;
     try {
       o = captureOne(s, d, kind);
+      if (o == Outcome::Failed && q6host::lastLockConflict().count != conflicts) {
+        bar.clear();
+        std::cerr << "q6aft: " << lockedText(kind, d) << "\n";
+      }
     } catch (const UserError& e) {
       bar.clear();
       std::cerr << "q6aft: " << d << ": " << e.what() << "\n";
@@ -94,7 +109,12 @@ void runDelete(Session& s, const std::string& docnrIn, const std::string& kindIn
   requireWritable(omFolder(), "deleting");
   B_String nr = B_String::fromUtf8(docnr), art(kind.c_str());
   short status = 0;
+  unsigned long conflicts = q6host::lastLockConflict().count;
   runOperation([&] { P_auftloeschen(nr, art, status); });
+  // The operation reports its close, not its delete: a lock it met and was
+  // not let past is the reason the entry stays.
+  if (q6host::lastLockConflict().count != conflicts && hasEntry(docnr, kind))
+    throw UserError(lockedText(kind, docnr) + ": entry not deleted");
   if (status != 0 || hasEntry(docnr, kind))
     throw UserError("entry " + docnr + " was not deleted (record-manager status " + std::to_string(status) + ")");
   std::cout << "deleted " << docnr << " from " << kind << "\n";

@@ -9,6 +9,7 @@
 #include <Q6Aft/frame/host.h>
 #include <Q6Aft/records/clerk.h>
 #include <Q6Host/document_builder.h>
+#include <Q6Host/record_writes.h>
 
 #include <cstring>
 #include <iostream>
@@ -80,6 +81,11 @@ void runAdd(Session& s, const std::vector<std::string>& args, long flags) {
             << deliveryFilePath().string() << "\n";
 }
 
+std::string takenByAnotherRun() {
+  return "the delivery-date file " + deliveryFilePath().string() +
+         " was taken by another booking run at the same moment: nothing booked here";
+}
+
 bool printedAsOriginal(const auftrlt& r) {
   fs::path file = B_HostPath(Q_Global::GetActive()->GetBereichS().gA(1, 1) + B_String("AUF\\") + documentName(r));
   auto clerk = q6host::DocumentFile::open(file).get("BEARBEITER");
@@ -128,9 +134,16 @@ void runBook(Session& s) {
     return;
   }
   std::cerr << "booking " << before.records.size() << " record(s) in mode " << mode << " ..." << std::endl;
+  const uint64_t updatesBefore = q6host::recordWrites().updates;
   runOperation([&] { P_auftrlt_lieferterminauskapabuchen(frei); });
+  const uint64_t updates = q6host::recordWrites().updates - updatesBefore;
   closeBlock5();
-  DeliveryFile after = readDeliveryFile();
+  // Another run may have the file now: one that had it all along (this one
+  // then wrote nothing), or took it the moment this one let go.
+  auto afterFree = readDeliveryFileWaiting();
+  if (!afterFree && updates == 0) throw UserError(takenByAnotherRun());
+  if (!afterFree) readDeliveryFile();  // says that it is held
+  const DeliveryFile& after = *afterFree;
 
   // What stayed is, in order, a part of what was there.
   ordered rows = ordered::array();
@@ -156,6 +169,9 @@ void runBook(Session& s) {
     }
     rows.push_back(row);
   }
+  // A record is booked by writing its order; none written here means that
+  // another run, started at the same moment, had the file.
+  if (booked > 0 && updates == 0) throw UserError(takenByAnotherRun());
   if (s.opt.json) {
     ordered j;
     j["mode"] = mode;
@@ -202,7 +218,9 @@ void addDeliveryCommands(CLI::App& app, Session& s) {
       ->type_name("N");
   add->footer(
       "An order that already has a week gets the new week, one with week and date gets both,\n"
-      "whatever the flags say; the flags decide only for an order without either.\n\n"
+      "whatever the flags say; the flags decide only for an order without either.\n"
+      "While a booking run or another add holds the file, add waits for it up to " +
+      std::to_string(kAddWait.count()) + " seconds.\n\n"
       "Example:\n  q6aft delivery-dates add 24000311 2024 0412 15 --flags 5");
   add->callback([&s] { runAdd(s, addArgs, flags); });
 

@@ -1,6 +1,8 @@
 // dunning: marks and texts from a CSV file into the invoice entries, in one
 // run with the invoices file kept open; textfile: the order text file.
 #include "cli.h"
+
+#include <Q6Host/installation.h>
 #include "csv.h"
 #include "omfile.h"
 #include "progress.h"
@@ -99,7 +101,7 @@ void runDunning(Session& s, const std::string& file) {
   std::vector<Dunning> lines = readDunningFile(file);
   s.open();
   if (!omFileExists("05"))
-    throw UserError("no invoices in the order management (" + B_HostPath(omFileName("05")) +
+    throw UserError("no invoices in the order management (" + q6host::shownFileName(B_HostPath(omFileName("05"))) +
                     " missing): capture them first, e.g. 'q6aft capture --all 05'");
 
   std::vector<std::string> missing, locked;
@@ -113,8 +115,8 @@ void runDunning(Session& s, const std::string& file) {
       short status = invoices.dun(d);
       if (invoices.open != 1) {
         bar.clear();
-        throw UserError("cannot open the invoices file " + B_HostPath(omFileName("05")) + ": record-manager status " +
-                        std::to_string(status));
+        throw UserError("cannot open the invoices file " + q6host::shownFileName(B_HostPath(omFileName("05"))) +
+                        ": " + q6host::recordManagerTrouble(status));
       }
       if (status == 0) ++dunned;
       else if (status == 4) missing.push_back(d.invoice);
@@ -151,8 +153,8 @@ B_String textFileName() { return Q_Global::GetActive()->GetBereichS().gA(1, 2) +
 void runTextCreate(Session& s, bool force) {
   s.open();
   std::string path = B_HostPath(textFileName());
-  std::error_code ec;
-  if (fs::exists(path, ec) && !force)
+  // Asked of the record manager: on a server the file is there, not here.
+  if (B_dpath(textFileName(), true).len() > 0 && !force)
     throw UserError("the order text file " + path + " exists; creating it anew empties it: add --force to do so");
   short status = 0;
   runOperation([&] { P_auftdateitextcreate(status); });

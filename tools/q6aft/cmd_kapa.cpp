@@ -1,32 +1,24 @@
-// kapa: the capacity change mark of an order, the capacity setting, and a
-// small planning simulator that answers queued requests with delivery dates.
+// kapa: the capacity change mark of an order, the capacity setting, the
+// planning program, and the planner that answers queued requests.
 #include "cli.h"
-#include "delivery_file.h"
 #include "documents.h"
+#include "kapa_planner.h"
 
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
 #include <Q6Host/capacity_planning.h>
 #include <Q6Host/installation.h>
 
-#include <chrono>
-#include <fstream>
 #include <iostream>
 #include <unistd.h>
 
 namespace q6cli {
 namespace {
 
-namespace chr = std::chrono;
-
-// Week and date may both be filled into an order without a delivery date.
-constexpr int32_t kWocheUndDatum = 7;
-constexpr int32_t kDateiversion = 1;
-
 void runStatus(Session& s, const std::string& docnrIn, const std::optional<std::string>& set) {
   std::string docnr = checkDocNr(docnrIn);
   s.open();
-  if (!documentExists(docnr, "02")) throw UserError("no order " + docnr + " (" + documentPath(docnr, "02").string() + ")");
+  if (!documentExists(docnr, "02")) throw UserError("no order " + docnr + " (" + q6host::shownFileName(documentPath(docnr, "02")) + ")");
   if (set && displayWidth(*set) > 1) throw UserError("the status is one character (or \"\" for a blank)", 2);
   B_String status;
   {
@@ -49,131 +41,6 @@ void runStatus(Session& s, const std::string& docnrIn, const std::optional<std::
   if (set && !clerk) throw UserError("nothing set: order " + docnr + " has no clerk record");
 }
 
-// Working days are Monday to Friday. A week belongs to the year its date is
-// in, so days whose ISO week lies in the other year are passed over.
-struct Termin {
-  int year, month, day, week;
-};
-Termin terminNach(chr::sys_days from, int days) {
-  auto thursdayOf = [](chr::sys_days d) { return d + chr::days{4 - static_cast<int>(chr::weekday{d}.iso_encoding())}; };
-  auto weekend = [](chr::sys_days d) { return chr::weekday{d} == chr::Saturday || chr::weekday{d} == chr::Sunday; };
-  chr::sys_days d = from;
-  for (int i = 0; i < days; ++i) {
-    d += chr::days{1};
-    while (weekend(d)) d += chr::days{1};
-  }
-  while (weekend(d) || chr::year_month_day{thursdayOf(d)}.year() != chr::year_month_day{d}.year()) d += chr::days{1};
-  chr::year_month_day ymd{d};
-  chr::sys_days jan1 = chr::sys_days{ymd.year() / chr::January / 1};
-  chr::sys_days thursday = thursdayOf(d);
-  return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-          static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>((thursday - jan1).count() / 7 + 1)};
-}
-
-chr::sys_days parseDate(const std::string& text) {
-  std::string digits;
-  for (char c : text)
-    if (c != '-') digits += c;
-  int y = 0, m = 0, d = 0;
-  if (digits.size() == 8 && digits.find_first_not_of("0123456789") == std::string::npos) {
-    y = std::stoi(digits.substr(0, 4)), m = std::stoi(digits.substr(4, 2)), d = std::stoi(digits.substr(6, 2));
-    chr::year_month_day ymd{chr::year{y}, chr::month{static_cast<unsigned>(m)}, chr::day{static_cast<unsigned>(d)}};
-    if (ymd.ok()) return chr::sys_days{ymd};
-  }
-  throw UserError("date '" + text + "' is not a date like 2026-03-02", 2);
-}
-
-chr::sys_days today() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return chr::sys_days{chr::year{tm.tm_year + 1900} / chr::month{static_cast<unsigned>(tm.tm_mon + 1)} /
-                       chr::day{static_cast<unsigned>(tm.tm_mday)}};
-}
-
-std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
-
-// The order a request names: its document file, "<number>.AUF".
-std::string orderOf(const nlohmann::json& request) {
-  if (!request.is_object() || !request.contains("belegdatei") || !request["belegdatei"].is_string())
-    throw std::runtime_error("no \"belegdatei\"");
-  std::string file = request["belegdatei"].get<std::string>();
-  size_t slash = file.find_last_of("\\/");
-  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-  if (name.size() < 5 || name.substr(name.size() - 4) != ".AUF") throw std::runtime_error("not an order's file: " + file);
-  std::string nr = name.substr(0, name.size() - 4);
-  try {
-    return checkDocNr(nr);
-  } catch (const UserError& e) {
-    throw std::runtime_error(e.what());
-  }
-}
-
-void runSimulate(Session& s, int days, const std::string& from) {
-  if (days < 0 || days > 3650) throw UserError("--days must lie between 0 and 3650", 2);
-  chr::sys_days start = from.empty() ? today() : parseDate(from);
-  s.open();
-  const q6host::Installation& inst = *q6host::activeInstallation();
-  const fs::path queue = q6host::planningQueue(inst);
-  std::vector<fs::path> requests;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(queue, ec))
-    if (e.is_regular_file() && e.path().extension() == ".json" && e.path().filename().string()[0] != '.')
-      requests.push_back(e.path());
-  std::sort(requests.begin(), requests.end());
-
-  const Termin t = terminNach(start, days);
-  std::vector<auftrlt> saetze;
-  std::vector<fs::path> answered, rejected;
-  nlohmann::ordered_json report = nlohmann::ordered_json::array();
-  for (const auto& r : requests) {
-    std::ifstream in(r);
-    std::string line;
-    std::getline(in, line);
-    try {
-      std::string order = orderOf(nlohmann::json::parse(line));
-      saetze.push_back(deliveryRecord(order, std::to_string(t.year), two(t.month) + two(t.day), two(t.week),
-                                      kWocheUndDatum));
-      answered.push_back(r);
-      report.push_back({{"request", r.filename().string()}, {"auftragsnr", order},
-                        {"woche", std::to_string(t.year) + two(t.week)},
-                        {"datum", std::to_string(t.year) + two(t.month) + two(t.day)}});
-    } catch (const std::exception& e) {
-      std::cerr << "q6aft: " << r.filename().string() << ": not a request the simulator can answer (" << e.what()
-                << "); moved to " << q6host::planningRejected(inst).string() << "\n";
-      rejected.push_back(r);
-    }
-  }
-  if (!saetze.empty()) {
-    try {
-      appendDeliveryRecords(saetze, kDateiversion);
-    } catch (const UserError& e) {
-      throw UserError(std::string(e.what()) + "; the requests stay queued", e.code);
-    }
-  }
-  // Only once the dates are in the file do the requests leave the queue.
-  auto move = [&](const std::vector<fs::path>& files, const fs::path& to) {
-    if (files.empty()) return;
-    fs::create_directories(to);
-    for (const auto& f : files) fs::rename(f, to / f.filename());
-  };
-  move(answered, q6host::planningAnswered(inst));
-  move(rejected, q6host::planningRejected(inst));
-
-  if (s.opt.json) {
-    printJson({{"answered", report}, {"rejected", rejected.size()}, {"file", deliveryFilePath().string()}});
-  } else if (requests.empty()) {
-    std::cout << "no requests in " << queue.string() << "\n";
-  } else {
-    for (const auto& r : report)
-      std::cout << padRight(r["auftragsnr"].get<std::string>(), 8) << "  week " << r["woche"].get<std::string>()
-                << "  date " << r["datum"].get<std::string>() << "\n";
-    std::cout << "answered " << answered.size() << " of " << requests.size() << " requests; delivery dates in "
-              << deliveryFilePath().string() << "\n";
-  }
-  if (!rejected.empty()) throw UserError(std::to_string(rejected.size()) + " requests could not be answered");
-}
-
 void runPlanner(Session& s, const std::string& program, double timeout, bool none) {
   s.open();
   q6host::Installation inst = *q6host::activeInstallation();
@@ -190,19 +57,23 @@ void runPlanner(Session& s, const std::string& program, double timeout, bool non
     if (timeout > 0) inst.planningTimeoutSeconds = timeout;
     q6host::saveInstallation(inst, inst.home);
   }
+  const bool shop = !inst.server.empty();
   if (inst.planningProgram.empty())
-    std::cout << "no planning program: requests wait in " << q6host::planningQueue(inst).string() << "\n";
+    std::cout << "no planning program: requests wait in "
+              << (shop ? std::string("the shop's planning queue") : q6host::planningQueue(inst).string())
+              << (shop ? "; 'q6aft kapa serve' answers them with the simulator" : "") << "\n";
   else
     std::cout << "planning program " << inst.planningProgram.string() << " (stopped after "
-              << nlohmann::json(inst.planningTimeoutSeconds).dump() << " s)\n";
+              << nlohmann::json(inst.planningTimeoutSeconds).dump() << " s)"
+              << (shop ? "; it answers the shop's requests while 'q6aft kapa serve' runs on this workstation" : "")
+              << "\n";
 }
 
 }  // namespace
 
 void addKapaCommands(CLI::App& app, Session& s) {
-  static std::string docnr, set, from;
-  static int days = 10;
-  auto* kapa = app.add_subcommand("kapa", "Capacity planning: change status, setting, planning simulator");
+  static std::string docnr, set;
+  auto* kapa = app.add_subcommand("kapa", "Capacity planning: change status, setting, planner");
   kapa->require_subcommand(1);
   kapa->footer("Example:\n  q6aft kapa status 24000311 --set 1 && q6aft transfer 24000311 && q6aft kapa simulate");
 
@@ -225,23 +96,44 @@ void addKapaCommands(CLI::App& app, Session& s) {
   static std::string program;
   static double timeout = 0;
   static bool none = false;
-  auto* pl = kapa->add_subcommand("planner", "Show or name the planning program that callkapa runs");
+  auto* pl = kapa->add_subcommand("planner", "Show or name the planning program (callkapa's, or the shop planner's)");
   pl->add_option("PROGRAM", program, "Executable run with each request file as its only argument");
   pl->add_option("--timeout", timeout, "Seconds before a run is stopped (default 30)")->type_name("S");
   pl->add_flag("--none", none, "Name no program: requests only wait in the queue");
-  pl->footer("Stored in host.json under capacityPlanning. See docs/capacity.md.\n\n"
+  pl->footer("Stored in host.json under capacityPlanning. A folder installation runs it on each request;\n"
+             "in a shop 'q6aft kapa serve' on this workstation runs it on the shop's requests. See docs/capacity.md.\n\n"
              "Example:\n  q6aft kapa planner ./planner.sh --timeout 10");
   pl->callback([&s] { runPlanner(s, program, timeout, none); });
 
+  static PlannerOptions po;
+  auto plannerDates = [](CLI::App* c) {
+    c->add_option("--days", po.days, "Working days from the start date to the delivery date (default 10)")
+        ->type_name("N");
+    c->add_option("--from", po.from, "Start date (default today)")->type_name("YYYY-MM-DD");
+  };
   auto* sim = kapa->add_subcommand("simulate", "Answer the queued planning requests with delivery dates");
-  sim->add_option("--days", days, "Working days from the start date to the delivery date")->type_name("N");
-  sim->add_option("--from", from, "Start date (default today)")->type_name("YYYY-MM-DD");
+  plannerDates(sim);
   sim->add_flag("--json", s.opt.json, "Output as JSON");
   sim->footer(
-      "Each request in kapa/queue gets one record in AUF/AUFTRLT.DAT (week and date, both fillable) and moves\n"
-      "to kapa/answered; the next booking run books the dates into the orders.\n\n"
+      "Each request in the queue (kapa/queue, or the shop's on a server) gets one record in AUF/AUFTRLT.DAT\n"
+      "(week and date, both fillable) and moves to the answered ones; the next booking run books the dates\n"
+      "into the orders. A request another planner is answering is left to it.\n\n"
       "Example:\n  q6aft kapa simulate --days 15");
-  sim->callback([&s] { runSimulate(s, days, from); });
+  sim->callback([&s] { runSimulate(s, po); });
+
+  auto* serve = kapa->add_subcommand("serve", "Answer planning requests as they come, until stopped");
+  plannerDates(serve);
+  serve->add_option("--requests", po.requests, "Stop after answering N requests (default: no bound)")->type_name("N");
+  serve->add_option("--for", po.seconds, "Stop after S seconds (default: no bound)")->type_name("S");
+  serve->add_option("--interval", po.interval, "Seconds between looks at an empty queue (default 1)")->type_name("S");
+  serve->footer(
+      "The shop's planner: run it on one machine of the shop (more than one is safe: each request is\n"
+      "answered once). With a planning program in this workstation's host.json ('q6aft kapa planner') each\n"
+      "request is handed to it as a file; without one the simulator answers. Workstations whose transfer\n"
+      "finds a planner serving wait for its answer and book it at once. Ctrl-C or SIGTERM stops it after the\n"
+      "request in hand. See docs/capacity.md.\n\n"
+      "Example:\n  q6aft kapa serve --days 10");
+  serve->callback([&s] { runServe(s, po); });
 }
 
 }  // namespace q6cli

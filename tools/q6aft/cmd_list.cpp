@@ -1,57 +1,162 @@
 // list: the entries of an order-management file in the order of one of its
-// nine keys, walked with get-first / get-next as any host would.
+// nine keys, walked with get-first / get-next as any host would, each entry
+// printed as it is read.
 #include "cli.h"
 #include "omfile.h"
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 namespace q6cli {
 namespace {
 
-void printTable(const std::vector<nlohmann::ordered_json>& rows) {
-  std::vector<size_t> width;
-  for (const auto& c : omListColumns()) {
-    size_t w = displayWidth(c.title);
-    for (const auto& r : rows) w = std::max(w, displayWidth(r.value(c.field, "")));
-    width.push_back(w);
+// The columns of the table, as the web view shows them too.
+constexpr const auto& kColumns = kOmListColumns;
+constexpr size_t kColumnCount = std::size(kOmListColumns);
+
+// Rows go out as they are read, so a list of any length needs the memory of
+// one entry. Each column is as wide as its field can be, so the table stays
+// aligned without looking ahead.
+class TableOut {
+ public:
+  void row(const std::vector<EntryField>& fields) {
+    if (!started_) start(fields);
+    line([&](size_t i) -> const std::string& { return at_[i] < 0 ? none_ : fields[size_t(at_[i])].text; });
   }
-  auto line = [&](auto cell) {
-    std::string out;
-    for (size_t i = 0; i < omListColumns().size(); ++i) {
-      std::string v = cell(i);
-      if (omListColumns()[i].right) v = std::string(width[i] - std::min(width[i], displayWidth(v)), ' ') + v;
-      out += (i + 1 < omListColumns().size()) ? padRight(v, width[i]) + "  " : v;
+  bool empty() const { return !started_; }
+
+ private:
+  void start(const std::vector<EntryField>& fields) {
+    started_ = true;
+    for (size_t i = 0; i < kColumnCount; ++i) {
+      at_[i] = -1;
+      width_[i] = displayWidth(kColumns[i].title);
+      for (size_t f = 0; f < fields.size(); ++f)
+        if (std::string_view(fields[f].name) == kColumns[i].field) {
+          at_[i] = int(f);
+          width_[i] = std::max(width_[i], size_t(fields[f].width));
+        }
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    std::cout << out << "\n";
-  };
-  line([&](size_t i) { return std::string(omListColumns()[i].title); });
-  for (const auto& r : rows) line([&](size_t i) { return r.value(omListColumns()[i].field, std::string()); });
+    std::string titles[kColumnCount];
+    for (size_t i = 0; i < kColumnCount; ++i) titles[i] = kColumns[i].title;
+    line([&](size_t i) -> const std::string& { return titles[i]; });
+  }
+  template <class Cell>
+  void line(Cell cell) {
+    out_.clear();
+    for (size_t i = 0; i < kColumnCount; ++i) {
+      const std::string& v = cell(i);
+      size_t pad = width_[i] - std::min(width_[i], displayWidth(v));
+      if (kColumns[i].right) out_.append(pad, ' ');
+      out_ += v;
+      if (i + 1 < kColumnCount) {
+        if (!kColumns[i].right) out_.append(pad, ' ');
+        out_ += "  ";
+      }
+    }
+    while (!out_.empty() && out_.back() == ' ') out_.pop_back();
+    out_ += '\n';
+    std::cout.write(out_.data(), std::streamsize(out_.size()));
+  }
+
+  bool started_ = false;
+  int at_[kColumnCount] = {};
+  size_t width_[kColumnCount] = {};
+  std::string out_;
+  const std::string none_;
+};
+
+// JSON text of a string, escaped as the JSON library escapes it.
+void appendJsonString(const std::string& s, std::string& out) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  out += '"';
 }
+
+// The document `{"kind", "key", "by", "entries": [...]}` with two-space
+// indents, written entry by entry.
+class JsonOut {
+ public:
+  JsonOut(const std::string& kind, short key) {
+    out_ = "{\n  \"kind\": ";
+    appendJsonString(kind, out_);
+    out_ += ",\n  \"key\": " + std::to_string(key) + ",\n  \"by\": ";
+    appendJsonString(omKeys()[static_cast<size_t>(key)].name, out_);
+    out_ += ",\n  \"entries\": [";
+    flush();
+  }
+  void row(const std::vector<EntryField>& fields) {
+    out_ += first_ ? "\n    {" : ",\n    {";
+    first_ = false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      out_ += i ? ",\n      " : "\n      ";
+      appendJsonString(fields[i].name, out_);
+      out_ += ": ";
+      appendJsonString(fields[i].text, out_);
+    }
+    out_ += "\n    }";
+    flush();
+  }
+  void end() {
+    out_ += first_ ? "]\n}\n" : "\n  ]\n}\n";
+    flush();
+  }
+
+ private:
+  void flush() {
+    std::cout.write(out_.data(), std::streamsize(out_.size()));
+    out_.clear();
+  }
+  std::string out_;
+  bool first_ = true;
+};
 
 void runList(Session& s, const std::string& kindIn, const std::string& by) {
   std::string kind = checkKind(kindIn);
   short key = parseOmKey(by);
   s.open();
-  std::vector<nlohmann::ordered_json> rows;
-  if (omFileExists(kind)) {
-    OmFile file(kind);
-    file.walk(key, [&](const std::vector<uint8_t>& image) { rows.push_back(decodeEntry(image, kind)); });
-  }
+  // Opened before anything is printed: a file that cannot be opened is one
+  // error line, not the start of a list.
+  std::optional<OmFile> file;
+  if (omFileExists(kind)) file.emplace(kind);
+  std::vector<EntryField> fields;
+  auto walk = [&](auto&& row) {
+    if (!file) return;
+    file->walk(key, [&](const std::vector<uint8_t>& image) {
+      entryFields(image, kind, fields);
+      row(fields);
+    });
+  };
   if (s.opt.json) {
-    nlohmann::ordered_json j;
-    j["kind"] = kind;
-    j["key"] = key;
-    j["by"] = omKeys()[static_cast<size_t>(key)].name;
-    j["entries"] = rows;
-    std::cout << j.dump(2) << "\n";
+    JsonOut out(kind, key);
+    walk([&](const std::vector<EntryField>& f) { out.row(f); });
+    out.end();
     return;
   }
-  if (rows.empty()) {
-    std::cout << "no entries in the order management of kind " << kind << "\n";
-    return;
-  }
-  printTable(rows);
+  TableOut out;
+  walk([&](const std::vector<EntryField>& f) { out.row(f); });
+  if (out.empty()) std::cout << "no entries in the order management of kind " << kind << "\n";
 }
 
 }  // namespace

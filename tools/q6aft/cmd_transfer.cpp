@@ -50,17 +50,27 @@ std::string programText(const q6host::PlanningCall& c) {
     case P::Failed: return "the planning program failed (status " + std::to_string(c.exitStatus) + "), see kapa/planning.log";
     case P::TimedOut: return "the planning program took too long and was stopped, see kapa/planning.log";
     case P::NotStarted: return "the planning program did not start: " + c.detail;
+    case P::Shop:
+      if (c.detail == "answered") return "the shop's planner answered";
+      if (c.detail == "rejected") return "the shop's planner could not read the request";
+      return "queued in the shop (" + c.detail +
+             "): the shop's planner ('q6aft kapa serve') answers it, and the next booking run ('q6aft book') "
+             "books the answer";
   }
   return {};
 }
 
 // Where the request is now: still queued, or answered by the planning.
-std::string requestState(const fs::path& request) {
+std::string requestState(q6host::PlanningQueue& queue, const fs::path& request) {
+  const std::string name = request.filename().string();
   const auto& inst = *q6host::activeInstallation();
-  std::error_code ec;
-  if (fs::exists(q6host::planningAnswered(inst) / request.filename(), ec))
-    return request.filename().string() + ", answered (" + q6host::planningAnswered(inst).string() + ")";
-  return request.filename().string() + ", waiting in " + request.parent_path().string();
+  switch (queue.state(name)) {
+    case q6host::PlanningQueue::State::Answered:
+      return name + ", answered (" + (queue.shop() ? "the shop's answered requests" : q6host::planningAnswered(inst).string()) + ")";
+    case q6host::PlanningQueue::State::Rejected:
+      return name + ", rejected (" + (queue.shop() ? "the shop's rejected requests" : q6host::planningRejected(inst).string()) + ")";
+    default: return name + ", waiting in " + queue.where();
+  }
 }
 
 std::string change(const std::string& before, const std::string& after) {
@@ -72,7 +82,7 @@ void runTransfer(Session& s, const std::string& docnrIn, const std::string& kind
   std::string docnr = checkDocNr(docnrIn);
   if (call.size() > 1) throw UserError("the call kind is one character: 1 (a changed order) or 2 (send anyway)", 2);
   s.open();
-  if (!documentExists(docnr, "02")) throw UserError("no order " + docnr + " (" + documentPath(docnr, "02").string() + ")");
+  if (!documentExists(docnr, "02")) throw UserError("no order " + docnr + " (" + q6host::shownFileName(documentPath(docnr, "02")) + ")");
   const Stand before = stand(docnr);
   {
     OpenDocument doc(docnr, "02");
@@ -82,6 +92,12 @@ void runTransfer(Session& s, const std::string& docnrIn, const std::string& kind
   const Stand after = stand(docnr);
   const auto& sent = q6host::lastPlanningCall();
   const bool queued = sent && !sent->request.empty();
+  std::unique_ptr<q6host::PlanningQueue> queue;
+  try {
+    queue = q6host::PlanningQueue::open(*q6host::activeInstallation());
+  } catch (const std::runtime_error& e) {
+    throw UserError(e.what());
+  }
 
   if (s.opt.json) {
     ordered j{{"belegnr", docnr}, {"sent", queued}};
@@ -98,11 +114,11 @@ void runTransfer(Session& s, const std::string& docnrIn, const std::string& kind
     if (queued) {
       std::cout << "sent to the capacity planning (call kind " << (call.empty() ? " " : call)
                 << ", capacity order number " << after.kapanr << ")\n"
-                << "  request   " << requestState(sent->request) << "\n"
+                << "  request   " << requestState(*queue, sent->request) << "\n"
                 << "  planning  " << programText(*sent) << "\n";
     } else if (sent) {
-      std::cout << "the request could not be queued in " << q6host::planningQueue(*q6host::activeInstallation()).string()
-                << "\n";
+      std::cout << "the request could not be queued in " << queue->where()
+                << (sent->detail.empty() ? "" : ": " + sent->detail) << "\n";
     } else if (kind != "AUF") {
       std::cout << "nothing sent: only orders (kind AUF) go to the capacity planning\n";
     } else if (before.status.empty()) {
@@ -130,9 +146,10 @@ void addTransferCommand(CLI::App& app, Session& s) {
       ->type_name("C");
   c->add_flag("--json", s.opt.json, "Summary as JSON");
   c->footer(
-      "The request goes into kapa/queue and to the planning program host.json names; the change status\n"
-      "becomes blank, and the booking run books what the delivery-date file holds (twice: before and after\n"
-      "the order is opened again). See docs/capacity.md.\n\n"
+      "The request goes into kapa/queue and to the planning program host.json names (in a shop: into the\n"
+      "shop's queue, waiting for the answer while a planner serves it); the change status becomes blank,\n"
+      "and the booking run books what the delivery-date file holds (twice: before and after the order is\n"
+      "opened again). See docs/capacity.md.\n\n"
       "Example:\n  q6aft kapa status 24000311 --set 1 && q6aft transfer 24000311");
   c->callback([&s] { runTransfer(s, docnr, kind, call); });
 }

@@ -4,6 +4,7 @@
 #include <Pevra/B_Error.h>
 #include <Q6Aft/frame/host.h>
 #include <Q6Host/input_checks.h>
+#include <Q6Host/installation.h>
 
 #include <fstream>
 #include <iostream>
@@ -47,13 +48,20 @@ namespace {
 bool writable(const fs::path& folder) { return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0; }
 }  // namespace
 
+bool onServer() {
+  const q6host::Installation* inst = q6host::activeInstallation();
+  return inst && !inst->server.empty();
+}
+
 void requireWritable(const fs::path& folder, const std::string& what) {
-  if (!writable(folder))
+  // A server installation writes its record-manager files on the server.
+  if (!onServer() && !writable(folder))
     throw UserError("the installation is read-only: " + what + " writes to " + folder.string() +
                     ", which cannot be written");
 }
 
 std::string storageNote(const fs::path& folder) {
+  if (onServer()) return "";
   if (!writable(folder)) return ": the installation is read-only (" + folder.string() + " cannot be written)";
   struct statvfs v {};
   if (statvfs(folder.c_str(), &v) == 0 && v.f_bavail == 0) return ": the disk holding " + folder.string() + " is full";

@@ -7,6 +7,11 @@
 #include <Q6Aft/frame/host.h>
 
 #include <cctype>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <thread>
+#include <unistd.h>
 
 namespace q6cli {
 namespace {
@@ -58,19 +63,53 @@ std::optional<DeliveryFile> readDeliveryFileIfFree() {
   return d;
 }
 
-void appendDeliveryRecords(const std::vector<auftrlt>& records, int32_t version) {
-  // The module's own open: the lock, with its attempts while a run holds it.
-  short nr = 0;
-  B_String name = fileName();
-  F_auftrlt_open(nr, name);
-  long length = 0;
-  try {
-    length = B_lof(nr);
-  } catch (const B_RuntimeError&) {  // the open gave up
-    if (B_dpath(fileName()).len() == 0 && !std::filesystem::is_directory(deliveryFilePath().parent_path()))
-      throw UserError("cannot create " + deliveryFilePath().string() + ": the folder is missing");
-    inUse();
+namespace {
+
+// Runs `attempt` until it succeeds or kAddWait has passed; false then.
+bool waitingFor(const std::function<bool()>& attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + kAddWait;
+  std::minstd_rand jitter(static_cast<unsigned>(::getpid()));
+  for (int round = 0;; ++round) {
+    if (attempt()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // Nothing tells when the holder lets go: a short pause, longer as the
+    // rounds go on, and uneven so that waiting adds do not move in step.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + jitter() % (round < 20 ? 5 : 25)));
   }
+}
+
+// Opens the file with the run's lock, waiting while a run or another add
+// holds it. Returns the file number.
+short openLockedWaiting() {
+  short nr = 0;
+  bool opened = waitingFor([&] {
+    nr = B_freefile();
+    try {
+      B_open("BINARY |ACCESS |READ |WRITE |LOCK |READ |WRITE", nr, fileName(), -1, true);
+      return true;
+    } catch (const B_RuntimeError& e) {
+      if (e.number() == B_Errors::PathNotFound)
+        throw UserError("cannot create " + deliveryFilePath().string() + ": the folder is missing");
+      if (e.number() != B_Errors::PermissionDenied)
+        throw UserError("cannot open " + deliveryFilePath().string() + ": " + B_ErrorText(e.number()));
+      return false;
+    }
+  });
+  if (!opened) inUse();
+  return nr;
+}
+
+}  // namespace
+
+std::optional<DeliveryFile> readDeliveryFileWaiting() {
+  std::optional<DeliveryFile> d;
+  waitingFor([&] { return (d = readDeliveryFileIfFree()).has_value(); });
+  return d;
+}
+
+void appendDeliveryRecords(const std::vector<auftrlt>& records, int32_t version) {
+  short nr = openLockedWaiting();
+  long length = B_lof(nr);
   if (length < 4) {
     auftrltversion kopf;
     kopf.version = version;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,11 @@ std::filesystem::path deliveryFilePath();
 DeliveryFile readDeliveryFile();
 // The same, or nothing when a booking run holds the file.
 std::optional<DeliveryFile> readDeliveryFileIfFree();
+// The same, waiting up to kAddWait while a run holds the file.
+std::optional<DeliveryFile> readDeliveryFileWaiting();
+// How long an add waits for the file while a booking run or another add
+// holds it, before it gives up with a UserError.
+inline constexpr std::chrono::seconds kAddWait{10};
 // Appends the records under the file's exclusive lock, creating the file
 // with `version` as its header when it is new or empty.
 void appendDeliveryRecords(const std::vector<auftrlt>& records, int32_t version = 1);

@@ -48,13 +48,13 @@ std::vector<std::string> documentsOfKind(const std::string& kind) {
 std::string documentKind(const std::string& docnr, const std::string& kind) {
   if (!kind.empty()) {
     if (!documentExists(docnr, kind))
-      throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + documentPath(docnr, kind).string() + ")");
+      throw UserError("no " + kindTitle(kind) + " " + docnr + " (" + q6host::shownFileName(documentPath(docnr, kind)) + ")");
     return kind;
   }
   std::vector<std::string> found;
   for (char k = '1'; k <= '6'; ++k)
     if (documentExists(docnr, std::string("0") + k)) found.push_back(std::string("0") + k);
-  if (found.empty()) throw UserError("no document " + docnr + " in " + documentFolder().string());
+  if (found.empty()) throw UserError("no document " + docnr + " in " + q6host::shownFileName(documentFolder()));
   if (found.size() > 1) {
     std::string kinds;
     for (const auto& k : found) kinds += " " + k;
@@ -70,8 +70,8 @@ OpenDocument::OpenDocument(const std::string& docnr, const std::string& kind, lo
   short status = 0, len = 0;
   P_btrvfar(0, status, block_, 0, 0, len, name, 0, true);
   if (status != 0)
-    throw UserError("cannot open document " + docnr + " (" + B_HostPath(name) + "): record-manager status " +
-                    std::to_string(status));
+    throw UserError("cannot open document " + docnr + " (" + q6host::shownFileName(B_HostPath(name)) +
+                    "): " + q6host::recordManagerTrouble(status));
 }
 
 OpenDocument::~OpenDocument() {

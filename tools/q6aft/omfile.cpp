@@ -5,6 +5,7 @@
 #include <Pevra/Pevra.h>
 #include <Q6Aft/exports/exports.h>
 #include <Q6Aft/frame/host.h>
+#include <Q6Host/installation.h>
 #include <Q6Aft/records/order_management.h>
 
 #include <algorithm>
@@ -16,14 +17,61 @@ namespace {
 constexpr short kGetEqual = 5, kGetNext = 6, kGetFirst = 12;
 constexpr short kEof = 9, kNotFound = 4, kShortBuffer = 22;
 
-template <int N>
-std::string text(const FixedText<N>& f) {
-  std::u16string v = f.str().str();
-  while (!v.empty() && (v.back() == u' ' || v.back() == 0)) v.pop_back();
-  for (auto& c : v)
-    if (c == 0) c = u' ';  // a never-written field holds code 0
-  return B_String(v).utf8();
+// Appends the UTF-8 of n characters; a lone surrogate becomes U+FFFD, so
+// that the text is always valid UTF-8.
+void appendUtf8(const unsigned char* p, int n, std::string& out) {
+  auto at = [p](int i) { return char32_t(p[2 * i] | (p[2 * i + 1] << 8)); };
+  for (int i = 0; i < n; ++i) {
+    char32_t cp = at(i);
+    if (cp == 0) cp = u' ';  // a never-written field holds code 0
+    if (cp >= 0xD800 && cp < 0xE000) {
+      if (cp < 0xDC00 && i + 1 < n && at(i + 1) >= 0xDC00 && at(i + 1) < 0xE000)
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (at(++i) - 0xDC00);
+      else
+        cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(char(cp));
+    } else if (cp < 0x800) {
+      out.push_back(char(0xC0 | (cp >> 6)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(char(0xE0 | (cp >> 12)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (cp >> 18)));
+      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+  }
 }
+
+// Fills the fields of `out` one after the other.
+class FieldWriter {
+ public:
+  explicit FieldWriter(std::vector<EntryField>& out) : out_(out) {}
+  ~FieldWriter() { out_.resize(n_); }
+  // The text without trailing blanks; `trimLeft` also drops leading ones.
+  template <int N>
+  void put(const char* name, const FixedText<N>& f, bool trimLeft = false) {
+    if (n_ == out_.size()) out_.push_back({});
+    EntryField& e = out_[n_++];
+    e.name = name;
+    e.width = N;
+    e.text.clear();
+    int from = 0, to = N;
+    auto blank = [&f](int i) { return f.at(i) == u' ' || f.at(i) == 0; };
+    while (to > 0 && blank(to - 1)) --to;
+    while (trimLeft && from < to && blank(from)) ++from;
+    appendUtf8(f.bytes + 2 * from, to - from, e.text);
+  }
+
+ private:
+  std::vector<EntryField>& out_;
+  size_t n_ = 0;
+};
 
 template <class R>
 R recordOf(const std::vector<uint8_t>& image) {
@@ -35,11 +83,10 @@ R recordOf(const std::vector<uint8_t>& image) {
 
 // The totals of the kinds that carry them.
 template <class R>
-void totals(nlohmann::ordered_json& j, const R& r) {
-  auto amount = [](const auto& f) { return B_String::fromUtf8(text(f)).trim().utf8(); };
-  j["wert1"] = amount(r.wert1);
-  j["wert2"] = amount(r.wert2);
-  j["wertprozent"] = amount(r.wertprozent);
+void totals(FieldWriter& w, const R& r) {
+  w.put("wert1", r.wert1, true);
+  w.put("wert2", r.wert2, true);
+  w.put("wertprozent", r.wertprozent, true);
 }
 
 }  // namespace
@@ -66,8 +113,9 @@ OmFile::OmFile(const std::string& kind) : kind_(kind), name_(omFileName(kind)) {
   B_String nr(kind.c_str());
   runOperation([&] { P_auftdateiopen(name_, posBlock_, open_, status, nr); });
   if (status != 0 || open_ != 1)
-    throw UserError("cannot open the order management of kind " + kind + ": record-manager status " +
-                    std::to_string(status) + storageNote(omFolder()));
+    throw UserError("cannot open the order management of kind " + kind + " (" +
+                    q6host::shownFileName(B_HostPath(name_)) + "): " + q6host::recordManagerTrouble(status) +
+                    storageNote(omFolder()));
 }
 
 OmFile::~OmFile() {
@@ -89,8 +137,8 @@ void OmFile::walk(short key, const std::function<void(const std::vector<uint8_t>
     runOperation([&] { P_auftdateizugriff(op, keyNr, keyBuf, dataLen, lo, hi, posBlock_, open_, status); });
     if (status == kEof || status == kNotFound) return;
     if (status != 0 && status != kShortBuffer)
-      throw UserError("reading the order management of kind " + kind_ + " failed: record-manager status " +
-                      std::to_string(status));
+      throw UserError("reading the order management of kind " + kind_ + " failed: " +
+                      q6host::recordManagerTrouble(status));
     row(image);
     op = kGetNext;
   }
@@ -106,60 +154,72 @@ std::vector<uint8_t> OmFile::get(const std::string& docnr) {
   keyBuf += B_String(u' ', 8 - keyBuf.len());
   short op = kGetEqual, status = 0, dataLen = len, lo = addr.lo(), hi = addr.hi(), keyNr = 0;
   runOperation([&] { P_auftdateizugriff(op, keyNr, keyBuf, dataLen, lo, hi, posBlock_, open_, status); });
-  if (status != 0 && status != kShortBuffer) image.clear();
+  if (status == kNotFound) image.clear();
+  // Anything but found or missing is no answer: never read as "no entry".
+  else if (status != 0 && status != kShortBuffer)
+    throw UserError("reading entry " + docnr + " of the order management of kind " + kind_ + " failed: " +
+                    q6host::recordManagerTrouble(status));
   return image;
 }
 
-nlohmann::ordered_json decodeEntry(const std::vector<uint8_t>& image, const std::string& kind) {
-  auto h = recordOf<auftverwkopf>(image);
-  nlohmann::ordered_json j;
-  j["belegnr"] = text(h.belegnr);
-  j["adrkenn1"] = text(h.adrkenn[0]);
-  j["adrkenn2"] = text(h.adrkenn[1]);
-  j["adrzeile2"] = text(h.adrzeile2);
-  j["adrzeile3"] = text(h.adrzeile3);
-  j["adrzeile4"] = text(h.adrzeile4);
-  j["adrzeile5"] = text(h.adrzeile5);
-  j["adrfeld1"] = text(h.adrfeld1);
-  j["adrfeld2"] = text(h.adrfeld2);
-  j["adrfeld3"] = text(h.adrfeld3);
-  j["adrfeld4"] = text(h.adrfeld4);
-  j["adrfeld5"] = text(h.adrfeld5);
-  j["adrcode3"] = text(h.adrcode3);
-  j["adrzahl1"] = text(h.adrzahl1);
-  j["adrzahl2"] = text(h.adrzahl2);
-  j["adrzahl3"] = text(h.adrzahl3);
-  j["adr2zeile3"] = text(h.adr2zeile3);
-  j["termindatum1"] = text(h.termindatum1);
-  j["terminwoche1"] = text(h.terminwoche1);
-  j["termindatum2"] = text(h.termindatum2);
-  j["terminwoche2"] = text(h.terminwoche2);
-  j["termindatum3"] = text(h.termindatum3);
-  j["terminwoche3"] = text(h.terminwoche3);
-  j["termindatum4"] = text(h.termindatum4);
-  j["terminwoche4"] = text(h.terminwoche4);
-  j["bearbeitername"] = text(h.bearbeitername);
-  for (int i = 0; i < 4; ++i) j["kopfdatum" + std::to_string(i + 1)] = text(h.kopfdatum[i]);
-  j["belegstatus"] = text(h.belegstatus);
-  j["kennung1"] = text(h.kennung[0]);
-  j["kennung2"] = text(h.kennung[1]);
-  j["holzwert"] = text(h.holzwert);
-  j["allgwert"] = text(h.allgwert);
+void entryFields(const std::vector<uint8_t>& image, const std::string& kind, std::vector<EntryField>& out) {
+  FieldWriter w(out);
+  const auto h = recordOf<auftverwkopf>(image);
+  w.put("belegnr", h.belegnr);
+  w.put("adrkenn1", h.adrkenn[0]);
+  w.put("adrkenn2", h.adrkenn[1]);
+  w.put("adrzeile2", h.adrzeile2);
+  w.put("adrzeile3", h.adrzeile3);
+  w.put("adrzeile4", h.adrzeile4);
+  w.put("adrzeile5", h.adrzeile5);
+  w.put("adrfeld1", h.adrfeld1);
+  w.put("adrfeld2", h.adrfeld2);
+  w.put("adrfeld3", h.adrfeld3);
+  w.put("adrfeld4", h.adrfeld4);
+  w.put("adrfeld5", h.adrfeld5);
+  w.put("adrcode3", h.adrcode3);
+  w.put("adrzahl1", h.adrzahl1);
+  w.put("adrzahl2", h.adrzahl2);
+  w.put("adrzahl3", h.adrzahl3);
+  w.put("adr2zeile3", h.adr2zeile3);
+  w.put("termindatum1", h.termindatum1);
+  w.put("terminwoche1", h.terminwoche1);
+  w.put("termindatum2", h.termindatum2);
+  w.put("terminwoche2", h.terminwoche2);
+  w.put("termindatum3", h.termindatum3);
+  w.put("terminwoche3", h.terminwoche3);
+  w.put("termindatum4", h.termindatum4);
+  w.put("terminwoche4", h.terminwoche4);
+  w.put("bearbeitername", h.bearbeitername);
+  static constexpr const char* kopf[4] = {"kopfdatum1", "kopfdatum2", "kopfdatum3", "kopfdatum4"};
+  for (int i = 0; i < 4; ++i) w.put(kopf[i], h.kopfdatum[i]);
+  w.put("belegstatus", h.belegstatus);
+  w.put("kennung1", h.kennung[0]);
+  w.put("kennung2", h.kennung[1]);
+  w.put("holzwert", h.holzwert);
+  w.put("allgwert", h.allgwert);
   switch (kind[1]) {
-    case '1': totals(j, recordOf<auftverw01>(image)); break;
-    case '2': totals(j, recordOf<auftverw02>(image)); break;
+    case '1': totals(w, recordOf<auftverw01>(image)); break;
+    case '2': totals(w, recordOf<auftverw02>(image)); break;
     case '5': {
-      auto r = recordOf<auftverw05>(image);
-      totals(j, r);
-      j["mahnzeichen1"] = text(r.mahnzeichen1);
-      j["mahnzeichen2"] = text(r.mahnzeichen2);
-      j["mahntext8"] = text(r.mahntext8);
-      j["mahntext15"] = text(r.mahntext15);
+      const auto r = recordOf<auftverw05>(image);
+      totals(w, r);
+      w.put("mahnzeichen1", r.mahnzeichen1);
+      w.put("mahnzeichen2", r.mahnzeichen2);
+      w.put("mahntext8", r.mahntext8);
+      w.put("mahntext15", r.mahntext15);
       break;
     }
-    case '6': totals(j, recordOf<auftverw06>(image)); break;
+    case '6': totals(w, recordOf<auftverw06>(image)); break;
     default: break;
   }
+}
+
+nlohmann::ordered_json decodeEntry(const std::vector<uint8_t>& image, const std::string& kind) {
+  std::vector<EntryField> fields;
+  entryFields(image, kind, fields);
+  nlohmann::ordered_json j;
+  for (const EntryField& f : fields) j[f.name] = f.text;
   return j;
 }
 

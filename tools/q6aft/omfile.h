@@ -37,7 +37,12 @@ struct OmColumn {
   const char* field;
   bool right = false;
 };
-const std::vector<OmColumn>& omListColumns();
+inline constexpr OmColumn kOmListColumns[] = {
+    {"Beleg", "belegnr"},       {"Kunde", "adrkenn1"},           {"Name", "adrzeile3"},
+    {"Ort", "adrzeile5"},       {"Liefertermin", "termindatum1"}, {"Woche", "terminwoche1"},
+    {"Bearbeiter", "bearbeitername"}, {"Erfasst", "kopfdatum1"}, {"Geändert", "kopfdatum2"},
+    {"St", "belegstatus"},        {"Betrag", "wert1", true},       {"Netto", "wert2", true},
+};
 
 class OmFile {
  public:
@@ -69,8 +74,17 @@ class OmFile {
   short open_ = 0;
 };
 
-// An entry's head fields and, for the kinds that have them, its totals, by
-// name (trailing blanks removed).
+// One field of an entry: its name, its width in characters and its text
+// (trailing blanks removed, code-0 characters shown as blanks).
+struct EntryField {
+  const char* name;
+  int width;
+  std::string text;
+};
+// An entry's head fields and, for the kinds that have them, its totals, in
+// one order per kind. `out` is reused, so a walk allocates nothing per entry.
+void entryFields(const std::vector<uint8_t>& image, const std::string& kind, std::vector<EntryField>& out);
+// The same by name.
 nlohmann::ordered_json decodeEntry(const std::vector<uint8_t>& image, const std::string& kind);
 
 }  // namespace q6cli

@@ -89,14 +89,5 @@ short parseOmKey(const std::string& by) {
   throw UserError("unknown key '" + by + "': use 0 to 8 or one of " + names, 2);
 }
 
-const std::vector<OmColumn>& omListColumns() {
-  static const std::vector<OmColumn> columns = {
-      {"Beleg", "belegnr"},       {"Kunde", "adrkenn1"},           {"Name", "adrzeile3"},
-      {"Ort", "adrzeile5"},       {"Liefertermin", "termindatum1"}, {"Woche", "terminwoche1"},
-      {"Bearbeiter", "bearbeitername"}, {"Erfasst", "kopfdatum1"}, {"Geändert", "kopfdatum2"},
-      {"St", "belegstatus"},        {"Betrag", "wert1", true},       {"Netto", "wert2", true},
-  };
-  return columns;
-}
 
 }  // namespace q6cli

@@ -30,6 +30,7 @@ class BatchPort : public q6host::MessagePort {
   std::u16string alert(const q6host::Alert& a) override {
     for (const auto& line : a.lines)
       if (!line.empty()) std::cerr << "q6aft: " << utf8(line) << '\n';
+    if (!a.holder.empty()) std::cerr << "q6aft: locked by " << a.holder << '\n';
     if (!a.question()) return u"1";
     std::u16string answer;
     if (next_ < answers_.size()) {
@@ -141,8 +142,7 @@ void Session::open() {
     throw UserError("broken installation in " + dir.string() + ": " + e.what() + "; " + how);
   }
   std::string why;
-  if (!q6host::recordManagerReady(why))
-    throw UserError("cannot reach the record-manager server of " + dir.string() + ": " + why);
+  if (!q6host::recordManagerReady(why)) throw UserError(why + " (installation " + dir.string() + ")");
   open_ = true;
 }
 

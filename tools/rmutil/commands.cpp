@@ -42,7 +42,7 @@ int cmdStat(const std::string& file, bool asJson) {
   OpenFile f(e, file);
   recman::FileSpec spec;
   uint64_t count = 0;
-  if (recman::Status st = e.spec(f.block(), spec, count)) throw Failure(file + ": " + statusText(st));
+  if (recman::Status st = e.spec(f.block(), spec, count)) throw Failure(file + ": " + statusText(e, st));
   if (asJson) {
     json j = specToJson(spec);
     j["records"] = count;
@@ -84,7 +84,7 @@ int cmdDump(const std::string& file, int key, bool asJson) {
     first = false;
   }
   if (asJson) std::cout << (first ? "]\n" : "\n]\n");
-  if (st != recman::status::endOfFile) throw Failure(file + ": reading key " + std::to_string(key) + ": " + statusText(st));
+  if (st != recman::status::endOfFile) throw Failure(file + ": reading key " + std::to_string(key) + ": " + statusText(e, st));
   return 0;
 }
 
@@ -100,7 +100,7 @@ int cmdCreate(const std::string& file, const std::string& specPath, bool replace
   std::string base = specPath.find('/') == std::string::npos ? "." : specPath.substr(0, specPath.rfind('/'));
   recman::FileSpec spec = specFromJson(j, base);
   recman::Engine e{engineOptions()};
-  if (recman::Status st = e.create(file, spec, replace)) throw Failure("cannot create " + file + ": " + statusText(st));
+  if (recman::Status st = e.create(file, spec, replace)) throw Failure("cannot create " + file + ": " + statusText(e, st));
   return 0;
 }
 
@@ -109,7 +109,7 @@ int cmdSave(const std::string& file, const std::string& outPath) {
   OpenFile f(e, file);
   recman::FileSpec spec;
   uint64_t count = 0;
-  if (recman::Status st = e.spec(f.block(), spec, count)) throw Failure(file + ": " + statusText(st));
+  if (recman::Status st = e.spec(f.block(), spec, count)) throw Failure(file + ": " + statusText(e, st));
   std::ofstream out(outPath, std::ios::trunc);
   if (!out) throw Failure("cannot write " + outPath);
   out << json{{"recman", 1}, {"spec", specToJson(spec)}}.dump() << "\n";
@@ -119,7 +119,7 @@ int cmdSave(const std::string& file, const std::string& outPath) {
   recman::Status st;
   for (st = f.read(op::stepFirst, 0, k, record); st == 0; st = f.read(op::stepNext, 0, k, record))
     out << json{{"data", base64(record)}}.dump() << "\n";
-  if (st != recman::status::endOfFile) throw Failure(file + ": " + statusText(st));
+  if (st != recman::status::endOfFile) throw Failure(file + ": " + statusText(e, st));
   if (!out.flush()) throw Failure("cannot write " + outPath);
   return 0;
 }
@@ -138,7 +138,7 @@ int cmdLoad(const std::string& file, const std::string& inPath, bool replace) {
   }
   recman::FileSpec spec = specFromJson(head["spec"], ".");
   recman::Engine e{engineOptions()};
-  if (recman::Status st = e.create(file, spec, replace)) throw Failure("cannot create " + file + ": " + statusText(st));
+  if (recman::Status st = e.create(file, spec, replace)) throw Failure("cannot create " + file + ": " + statusText(e, st));
   OpenFile f(e, file, recman::mode::exclusive);
   size_t n = 1;
   while (std::getline(in, line)) {
@@ -154,14 +154,15 @@ int cmdLoad(const std::string& file, const std::string& inPath, bool replace) {
     uint16_t len = uint16_t(data.size());
     std::u16string k;
     if (recman::Status st = e.call(op::insert, f.block(), data.data(), len, k, -1))
-      throw Failure(inPath + ":" + std::to_string(n) + ": insert failed: " + statusText(st));
+      throw Failure(inPath + ":" + std::to_string(n) + ": insert failed: " + statusText(e, st));
   }
   return 0;
 }
 
 int cmdCheck(const std::string& file) {
   {
-    recman::Engine e;
+    // Where the file lives: on the server, never a local copy of it.
+    recman::Engine e{engineOptions()};
     OpenFile f(e, file);  // a file that cannot be opened is exit 2, whatever the status
   }
   recman::Status st = 0;

@@ -10,10 +10,7 @@ namespace rmutil {
 using json = nlohmann::json;
 
 OpenFile::OpenFile(recman::Engine& e, const std::string& path, int mode) : e_(e) {
-  if (recman::Status st = e_.open(pb_, path, mode))
-    throw Failure("cannot open " + path + ": " + statusText(st) +
-                      (st == recman::status::serverUnavailable ? ": " + e_.lastError() : std::string()),
-                  2);
+  if (recman::Status st = e_.open(pb_, path, mode)) throw Failure("cannot open " + path + ": " + statusText(e_, st), 2);
 }
 
 OpenFile::~OpenFile() { e_.close(pb_); }
@@ -50,6 +47,20 @@ std::string statusText(recman::Status st) {
     default: what = st >= 24 && st <= 49 ? "invalid specification" : "";
   }
   return "status " + std::to_string(st) + (*what ? std::string(" (") + what + ")" : "");
+}
+
+std::string statusText(const recman::Engine& e, recman::Status st) {
+  std::string text = statusText(st);
+  bool server = !e.options().server.empty();
+  if (server && (st == 20 || st == 46 || st == 2 || st == 18)) {
+    std::string why = e.lastError();
+    if (!why.empty()) text += ": " + why;
+  }
+  if (st == 84 || st == 85) {
+    std::string who = e.lockHolder();
+    if (!who.empty()) text += ": locked by " + who;
+  }
+  return text;
 }
 
 namespace {

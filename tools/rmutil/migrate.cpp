@@ -86,7 +86,7 @@ std::vector<std::string> checkThroughCalls(recman::Engine& e, const std::string&
   std::vector<std::string> problems;
   recman::PositionBlock pb;
   if ((st = e.open(pb, file, recman::mode::readOnly)) != 0) {
-    problems.push_back("cannot open the file (" + statusText(st) + ")");
+    problems.push_back("cannot open the file (" + statusText(e, st) + ")");
     return problems;
   }
   e.close(pb);

@@ -38,6 +38,9 @@ class OpenFile {
 recman::Options& engineOptions();
 
 std::string statusText(recman::Status st);
+// The same with the cause the engine knows: the server's words for 20, 46,
+// 2 and 18, the holder of the lock for 84 and 85.
+std::string statusText(const recman::Engine& e, recman::Status st);
 // Record bytes as text: 16-bit characters, unprintable ones escaped.
 std::string showText(const uint8_t* data, size_t bytes);
 std::string showKey(const std::u16string& key);

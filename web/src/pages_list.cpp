@@ -63,7 +63,7 @@ nlohmann::ordered_json listData(const httplib::Request& req, const std::string& 
   for (size_t k = 0; k < q6cli::omKeys().size(); ++k)
     d["keys"].push_back({{"name", q6cli::omKeys()[k].name}, {"current", static_cast<short>(k) == key}});
   d["columns"] = nlohmann::ordered_json::array();
-  for (const auto& c : q6cli::omListColumns()) d["columns"].push_back({{"title", c.title}, {"right", c.right}});
+  for (const auto& c : q6cli::kOmListColumns) d["columns"].push_back({{"title", c.title}, {"right", c.right}});
   // Right-aligned columns are marked by the stylesheet (table.entries.om), by position.
   if (api) d["entries"] = nlohmann::ordered_json::array();
   d["more"] = false;
@@ -96,8 +96,8 @@ nlohmann::ordered_json listData(const httplib::Request& req, const std::string& 
     }
     // The first column links the document; the others are plain texts.
     TemplateData row{TemplateData::type::object}, cells{TemplateData::type::list};
-    const auto& columns = q6cli::omListColumns();
-    for (size_t k = 1; k < columns.size(); ++k) cells.push_back(TemplateData{entry.value(columns[k].field, "")});
+    const auto& columns = q6cli::kOmListColumns;
+    for (size_t k = 1; k < std::size(columns); ++k) cells.push_back(TemplateData{entry.value(columns[k].field, "")});
     row["docnr"] = TemplateData{entry.value("belegnr", "")};
     row["link"] = TemplateData{"/doc/" + entry.value("belegnr", "") + "?kind=" + kind};
     row["cells"] = std::move(cells);

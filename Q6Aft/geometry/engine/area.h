@@ -57,6 +57,7 @@ struct AreaObserver {
 // the plain walk for every containment test. Returns the number of ears cut.
 struct ClipStats {
   int64_t ears = 0, attempts = 0;
+  int64_t fan = 0;  // of the ears, those cut as a fan of a convex ring
   bool timedOut = false;
 };
 ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds = 2,

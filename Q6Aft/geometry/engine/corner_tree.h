@@ -34,18 +34,23 @@ struct Query {
 // nothing.
 class CornerTree {
  public:
-  explicit CornerTree(const Ring& ring) {
-    int32_t n = ring.size();
+  explicit CornerTree(const Ring& ring) : CornerTree(ring, allCorners(ring)) {}
+  // A tree of only the corners `live` (the others have left the ring).
+  CornerTree(const Ring& ring, const std::vector<int32_t>& live) {
+    int32_t n = static_cast<int32_t>(live.size());
     depth_ = 0;
     while ((int64_t(n) + (int64_t(1) << depth_) - 1) >> depth_ > kLeaf) ++depth_;
     firstLeaf_ = (int32_t(1) << depth_) - 1;
     inner_.resize(static_cast<size_t>(firstLeaf_));
     leafLo_.resize(static_cast<size_t>(firstLeaf_) + 1);
     leafLive_.resize(static_cast<size_t>(firstLeaf_) + 1);
-    leafOf_.assign(static_cast<size_t>(n) + 1, -1);
-    pos_.assign(static_cast<size_t>(n) + 1, -1);
+    leafOf_.assign(static_cast<size_t>(ring.size()) + 1, -1);
+    pos_.assign(static_cast<size_t>(ring.size()) + 1, -1);
     std::vector<Pt> pts(static_cast<size_t>(n));
-    for (int32_t v = 1; v <= n; ++v) pts[static_cast<size_t>(v - 1)] = {ring.x[v], ring.y[v], v};
+    for (int32_t k = 0; k < n; ++k) {
+      int32_t v = live[static_cast<size_t>(k)];
+      pts[static_cast<size_t>(k)] = {ring.x[v], ring.y[v], v};
+    }
     rootBox_ = build(pts, 0, 0, n);
     rootLive_ = n;
     id_.resize(static_cast<size_t>(n));
@@ -155,6 +160,11 @@ class CornerTree {
     int32_t id;
   };
 
+  static std::vector<int32_t> allCorners(const Ring& ring) {
+    std::vector<int32_t> v(static_cast<size_t>(std::max(ring.size(), 0)));
+    for (size_t k = 0; k < v.size(); ++k) v[k] = static_cast<int32_t>(k) + 1;
+    return v;
+  }
   // Whether the box may hold a point the exact test accepts.
   static bool meets(const Query& q, const Box& b) {
     if (b.x1 < q.x0 || b.x0 > q.x1 || b.y1 < q.y0 || b.y0 > q.y1) return false;

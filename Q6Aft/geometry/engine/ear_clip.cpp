@@ -92,6 +92,37 @@ bool acceptBox(const HalfPlane (&h)[3], double scale, double& x0, double& y0, do
   return std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
 }
 
+// Whether the ring from corner 1 is convex in exact arithmetic on its
+// coordinates: every turn the same way, with room for the rounding of the
+// products, and the edges' direction turning round once (the sign of their
+// x steps changes twice).
+bool convexRing(const Ring& ring) {
+  const int32_t n = ring.size();
+  if (n < 3) return false;
+  const auto &X = ring.x, &Y = ring.y;
+  int turn = 0, changes = 0, firstDx = 0, lastDx = 0;
+  int32_t a = 1;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t b = ring.next[a], c = ring.next[b];
+    if (b < 1 || b > n || c < 1 || c > n || (i + 1 < n) == (b == 1)) return false;
+    double ux = double(X[b]) - X[a], uy = double(Y[b]) - Y[a], vx = double(X[c]) - X[b], vy = double(Y[c]) - Y[b];
+    double p = ux * vy, q = uy * vx, cross = p - q;
+    if (!(std::fabs(cross) > 1e-12 * (std::fabs(p) + std::fabs(q)))) return false;
+    int t = cross > 0 ? 1 : -1;
+    if (turn && t != turn) return false;
+    turn = t;
+    int dx = ux > 0 ? 1 : ux < 0 ? -1 : 0;
+    if (dx) {
+      if (!firstDx) firstDx = dx;
+      else if (dx != lastDx) ++changes;
+      lastDx = dx;
+    }
+    a = b;
+  }
+  if (firstDx && firstDx != lastDx) ++changes;
+  return changes == 2;
+}
+
 }  // namespace
 
 ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds, const AreaObserver* observer) {
@@ -112,7 +143,54 @@ ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds, con
   if (scale > 1e12) useIndex = false;
   const double slack = 0.002 + 16.0 * std::ldexp(1.0, -24) * scale;
   std::unique_ptr<CornerTree> tree;
-  if (useIndex) tree = std::make_unique<CornerTree>(ring);
+  // On a convex ring the clipping cuts a fan from corner 1, ear (1, b, c)
+  // after ear, while no other corner passes the containment test. Those
+  // left run from d (after c) to the last corner; along a convex ring n . p
+  // rises and falls once for any direction n, so when b lies below both ends
+  // of the edge c -> 1, the corners of d .. last not beyond that edge's
+  // widened half-plane are a few from d on and from the last back. They get
+  // the exact test; the rest cannot pass. Once that does not settle an ear,
+  // the tree is built of the corners still there and the clipping goes on.
+  bool fan = useIndex && convexRing(ring);
+  std::vector<int32_t> prev;
+  int32_t last = 1;
+  if (fan) {
+    prev.assign(size_t(n) + 1, 0);
+    for (int32_t v = 1; v <= n; ++v) prev[size_t(next[v])] = v;
+    last = prev[1];
+  }
+  const double margin = 1e-9 * (scale + 1);
+  auto fanEar = [&](int32_t a, int32_t b, int32_t c) {
+    if (a != 1) return false;
+    int32_t d = next[c];
+    if (d == a) return true;
+    HalfPlane h = rejectingSide(X[c], Y[c], X[a], Y[a], slack);
+    auto at = [&](int32_t v) { return h.nx * X[v] + h.ny * Y[v]; };
+    if (!(at(b) < std::min(at(a), at(c)) - margin)) return false;
+    const EdgeTest e0(X[a], Y[a], X[b], Y[b]), e1(X[b], Y[b], X[c], Y[c]), e2(X[c], Y[c], X[a], Y[a]);
+    int budget = 32;
+    auto passes = [&](int32_t v) {
+      return --budget < 0 || (e0.notRight(X[v], Y[v]) && e1.notRight(X[v], Y[v]) && e2.notRight(X[v], Y[v]));
+    };
+    int32_t v = d;
+    for (; !(at(v) > h.c + margin); v = next[v]) {
+      if (passes(v)) return false;
+      if (v == last) return true;
+    }
+    for (int32_t w = last; w != v && !(at(w) > h.c + margin); w = prev[size_t(w)])
+      if (passes(w)) return false;
+    return true;
+  };
+  auto buildTree = [&](int32_t from) {
+    std::vector<int32_t> live;
+    int32_t v = from;
+    do {
+      live.push_back(v);
+      v = next[v];
+    } while (v != from && live.size() <= size_t(n));
+    tree = std::make_unique<CornerTree>(ring, live);
+  };
+  if (useIndex && !fan) buildTree(1);
 
   auto contains = [&](int32_t a, int32_t b, int32_t c) {
     float ax = X[a], ay = Y[a], bx = X[b], by = Y[b], cx = X[c], cy = Y[c];
@@ -143,7 +221,13 @@ ClipStats clipEars(Ring& ring, float& area, bool useIndex, int limitSeconds, con
   for (;;) {
     int32_t b = next[a], c = next[b];
     ++st.attempts;
-    if (sideO(X[a], Y[a], X[b], Y[b], X[c], Y[c]) == 1 && !contains(a, b, c)) {
+    bool ear = sideO(X[a], Y[a], X[b], Y[b], X[c], Y[c]) == 1;
+    if (fan && !(ear && fanEar(a, b, c))) {
+      fan = false;
+      buildTree(a);
+    }
+    if (ear && (fan || !contains(a, b, c))) {
+      st.fan += fan;
       float t = triangleArea(X[a], Y[a], X[b], Y[b], X[c], Y[c]);
       area += t;
       if (observer && observer->ear) observer->ear({a, b, c, {X[a], X[b], X[c]}, {Y[a], Y[b], Y[c]}, t});

@@ -97,8 +97,28 @@ const Installation* activeInstallation();
 void deactivate();
 
 // Whether the record manager of the active installation can reach its
-// files; false with the reason when its server cannot be reached.
+// files; false with one line saying why (cannot reach the server, refused:
+// authentication or a missing grant named, a schema of another version).
 bool recordManagerReady(std::string& why);
+
+// A record-manager file as a message names it: its path, or on a server
+// installation its name there ("AUFVW/AUFTVE02.DTA on the shop's server"),
+// never a local path that holds nothing.
+std::string shownFileName(const std::filesystem::path& path);
+
+// A record-manager status for a message: "record-manager status 46" and,
+// where the record manager knows it, the cause (the server's words for 20,
+// 46, 2 and 18 on a server, who holds the lock for 84 and 85).
+std::string recordManagerTrouble(short status);
+
+// The last lock conflict (status 84 or 85) a record-manager call of this
+// process met: how many there were so far, and who held the lock, e.g.
+// "workstation ws2 (user MEIER) since 10:42:07" (empty when unknown).
+struct LockConflict {
+  unsigned long count = 0;
+  std::string holder;
+};
+LockConflict lastLockConflict();
 
 // Names of the record-manager files directly in `folder`: files of the
 // folder, or those the active installation's server holds under it.

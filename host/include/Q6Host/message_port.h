@@ -19,6 +19,9 @@ struct Alert {
   std::vector<std::u16string> lines;  // elements 1.. of the caller's table
   std::u16string title, extra;
   short kind = 0;
+  // Shown after the lines when the message follows a lock conflict: who
+  // holds the lock ("workstation ws2 (user MEIER) since 10:42:07").
+  std::string holder;
   bool question() const { return kind == 2; }
 };
 

@@ -1,5 +1,7 @@
-// The user-settings store: one SQLite database per installation holding
-// whole record images, per user, per settings kind, per key and selector.
+// The user-settings store: whole record images, per user, per settings
+// kind, per key and selector. A folder installation keeps them in one SQLite
+// database; an installation on a server keeps them in its shop, so that a
+// user's settings follow them to every workstation.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +12,18 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-
 namespace q6host {
+
+struct Installation;
 
 class SettingsStore {
  public:
-  // Opens the database, creating it (and its table) when missing; throws
-  // std::runtime_error when it cannot.
+  // Opens the SQLite database, creating it (and its table) when missing;
+  // throws std::runtime_error when it cannot.
   explicit SettingsStore(const std::filesystem::path& database);
+  // The store `installation` uses: its shop's when it names a server (the
+  // connection is made on first use), else its settings database.
+  static std::unique_ptr<SettingsStore> open(const Installation& installation);
   ~SettingsStore();
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
@@ -39,10 +44,14 @@ class SettingsStore {
     int selector = 0;
     std::vector<uint8_t> image;
   };
+  // Every entry, ordered by user, kind, key and selector.
   std::vector<Entry> list();
 
+  struct Backend;
+  explicit SettingsStore(std::unique_ptr<Backend> backend);
+
  private:
-  sqlite3* db_ = nullptr;
+  std::unique_ptr<Backend> backend_;
 };
 
 // The store of the active installation (opened on first use); throws

@@ -1,7 +1,8 @@
 // Plain files by number. Sharing works as on Windows: an open that locks
 // others out holds an exclusive open-file-description lock on the whole file,
 // every other open a shared one, so a conflicting open fails at once with 70,
-// between processes and within one.
+// between processes and within one. A file that the host's store claims is
+// held by the store's holds instead and kept in memory while open.
 #include "FileSystem.h"
 
 #include <Pevra/B_Error.h>
@@ -32,6 +33,8 @@ struct OpenFile {
   dev_t dev = 0;
   ino_t ino = 0;
   std::string path;
+  std::shared_ptr<pevra::Stored> stored;  // a file of the host's store
+  std::shared_ptr<B_FileStore::Hold> hold;
 };
 
 struct Table {
@@ -48,6 +51,22 @@ void closeFds(OpenFile& f) {
   if (f.lockFd >= 0) ::close(f.lockFd);
   if (f.fd >= 0) ::close(f.fd);
   f.fd = f.lockFd = -1;
+}
+
+// Closes one open; a stored file it wrote to is saved first. Returns the
+// error number of a save that failed (the number is closed all the same).
+int closeOpen(std::optional<OpenFile>& slot) {
+  int err = 0;
+  if (slot->stored && slot->canWrite) {
+    try {
+      pevra::saveStored(*slot->stored);
+    } catch (const B_RuntimeError& e) {
+      err = e.number();
+    }
+  }
+  closeFds(*slot);
+  slot.reset();
+  return err;
 }
 
 struct Mode {
@@ -113,6 +132,21 @@ off_t startOf(const OpenFile& f, long position) {
   return static_cast<off_t>((position - 1) * unit);
 }
 
+// Transfers of a stored file, on its content in memory.
+size_t readStored(const pevra::Stored& s, void* buf, size_t n, off_t at) {
+  if (static_cast<size_t>(at) >= s.data.size()) return 0;
+  size_t got = std::min(n, s.data.size() - static_cast<size_t>(at));
+  std::memcpy(buf, s.data.data() + at, got);
+  return got;
+}
+
+void writeStored(pevra::Stored& s, const void* buf, size_t n, off_t at) {
+  size_t end = static_cast<size_t>(at) + n;
+  if (end > s.data.size()) s.data.resize(end);  // a gap reads as zero bytes, as in a sparse file
+  if (n) std::memcpy(s.data.data() + at, buf, n);
+  s.dirty = true;
+}
+
 size_t readAt(int fd, void* buf, size_t n, off_t at) {
   size_t got = 0;
   while (got < n) {
@@ -133,6 +167,20 @@ void writeAt(int fd, const void* buf, size_t n, off_t at) {
     if (r <= 0) B_raise(r == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? B_Errors::DiskFull : 57);
     done += static_cast<size_t>(r);
   }
+}
+
+OpenFile openStored(const Mode& m, const std::shared_ptr<B_FileStore>& store, const std::string& path,
+                    long recordLength, bool create) {
+  OpenFile f;
+  f.random = m.random;
+  f.recordLength = m.random ? (recordLength > 0 ? recordLength : kDefaultRecordLength) : 1;
+  f.canRead = m.read || !m.write;
+  f.canWrite = m.write || !m.read;
+  f.path = path;
+  std::unique_ptr<B_FileStore::Hold> hold;
+  f.stored = pevra::openStored(store, path, create && !m.random && f.canWrite, m.exclusive, hold);
+  f.hold = std::move(hold);
+  return f;
 }
 
 OpenFile openAndLock(const Mode& m, const std::string& path, long recordLength, bool create) {
@@ -204,6 +252,10 @@ void B_open(const B_String& modeText, short number, const B_String& name, long r
   std::lock_guard lock(t.m);
   auto& slot = t.files[static_cast<size_t>(number)];
   if (slot) B_raise(B_Errors::FileAlreadyOpen);
+  if (auto store = pevra::storeFor(path)) {
+    slot = openStored(m, store, path, recordLength, create);
+    return;
+  }
 
   // A file replaced or deleted by the holder of the lock while this open
   // waited for it would be locked as a ghost: lock the file at the name.
@@ -211,7 +263,7 @@ void B_open(const B_String& modeText, short number, const B_String& name, long r
     OpenFile f = openAndLock(m, path, recordLength, create);
     struct stat now {};
     if (!m.exclusive || (::stat(path.c_str(), &now) == 0 && now.st_dev == f.dev && now.st_ino == f.ino)) {
-      slot = f;
+      slot = std::move(f);
       return;
     }
     closeFds(f);
@@ -230,12 +282,13 @@ void B_getk(short number, long position, long bytes, void* buffer) {
   if (f.random) {
     // One record at most; what the file does not hold reads as zero bytes.
     size_t want = std::min(n, static_cast<size_t>(f.recordLength));
-    size_t got = readAt(f.fd, buffer, want, at);
+    size_t got = f.stored ? readStored(*f.stored, buffer, want, at) : readAt(f.fd, buffer, want, at);
     std::memset(static_cast<char*>(buffer) + got, 0, n - got);
     f.pos = at + f.recordLength;
     return;
   }
-  if (readAt(f.fd, buffer, n, at) < n) B_raise(B_Errors::InputPastEnd);
+  if ((f.stored ? readStored(*f.stored, buffer, n, at) : readAt(f.fd, buffer, n, at)) < n)
+    B_raise(B_Errors::InputPastEnd);
   f.pos = at + static_cast<off_t>(n);
 }
 
@@ -254,7 +307,8 @@ void B_putk(short number, long position, long bytes, const void* buffer) {
   off_t at = startOf(f, position);
   auto n = static_cast<size_t>(bytes);
   if (f.random) n = std::min(n, static_cast<size_t>(f.recordLength));
-  writeAt(f.fd, buffer, n, at);
+  if (f.stored) writeStored(*f.stored, buffer, n, at);
+  else writeAt(f.fd, buffer, n, at);
   f.pos = at + (f.random ? f.recordLength : static_cast<off_t>(n));
 }
 
@@ -262,6 +316,7 @@ long B_lof(short number) {
   auto& t = table();
   std::lock_guard lock(t.m);
   OpenFile& f = lookup(number);
+  if (f.stored) return static_cast<long>(f.stored->data.size());
   struct stat st {};
   if (::fstat(f.fd, &st) != 0) B_raise(57);
   return static_cast<long>(st.st_size);
@@ -271,6 +326,7 @@ void B_flush(short number) {
   auto& t = table();
   std::lock_guard lock(t.m);
   OpenFile& f = lookup(number);
+  if (f.stored) return pevra::saveStored(*f.stored);
   if (::fsync(f.fd) != 0) B_raise(errno == ENOSPC || errno == EDQUOT ? B_Errors::DiskFull : 57);
 }
 
@@ -279,6 +335,13 @@ void B_killopen(short number) {
   std::lock_guard lock(t.m);
   OpenFile& f = lookup(number);
   if (f.path.empty()) B_raise(B_Errors::BadFileNumber);
+  if (f.stored) {
+    // The hold stays with the number until its close.
+    if (f.stored->gone) B_raise(B_Errors::FileNotFound);
+    if (int err = f.stored->store->remove(f.path)) pevra::raiseStored(err, f.path);
+    pevra::storedGone(f.path);
+    return;
+  }
   struct stat st {};
   // Only the file this number holds, not one put at its name since.
   if (::stat(f.path.c_str(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) B_raise(B_Errors::FileNotFound);
@@ -292,16 +355,19 @@ void B_close(short number) {
   std::lock_guard lock(t.m);
   auto& slot = t.files[static_cast<size_t>(number)];
   if (!slot) return;  // closing a number that is not open is no error
-  closeFds(*slot);
-  slot.reset();
+  std::string path = slot->path;
+  if (int err = closeOpen(slot)) B_raiseFile(err, path);
 }
 
 void B_closeall() {
   auto& t = table();
   std::lock_guard lock(t.m);
+  int first = 0;
+  std::string path;
   for (auto& slot : t.files)
     if (slot) {
-      closeFds(*slot);
-      slot.reset();
+      std::string p = slot->path;
+      if (int err = closeOpen(slot); err && !first) first = err, path = p;
     }
+  if (first) B_raiseFile(first, path);
 }

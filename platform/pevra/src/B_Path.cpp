@@ -4,6 +4,7 @@
 
 #include <Pevra/B_Error.h>
 #include <Pevra/B_File.h>
+#include <Pevra/B_FileStore.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -98,8 +99,29 @@ void checkClosedFile(const std::string& p) {
 
 }  // namespace pevra
 
+namespace pevra {
+
+// Both names in the host's store, or neither: a file is not moved between
+// the store and the file system.
+std::shared_ptr<B_FileStore> storeOfBoth(const std::string& a, const std::string& b) {
+  auto sa = storeFor(a), sb = storeFor(b);
+  if (!sa != !sb) B_raiseFile(B_Errors::PathFileAccess, sa ? b : a);
+  return sa;
+}
+
+void checkClosedStored(const std::string& p) {
+  if (storedOpenHere(p)) B_raiseFile(B_Errors::FileAlreadyOpen, p);
+}
+
+}  // namespace pevra
+
 void B_kill(const B_String& name) {
   std::string p = pevra::hostPathOrRaise(name);
+  if (auto store = pevra::storeFor(p)) {
+    pevra::checkClosedStored(p);
+    if (int err = store->remove(p)) pevra::raiseStored(err, p);
+    return;
+  }
   pevra::checkClosedFile(p);
   if (::unlink(p.c_str()) != 0) pevra::raiseFor(errno, p);
 }
@@ -107,6 +129,11 @@ void B_kill(const B_String& name) {
 void B_name(const B_String& from, const B_String& to) {
   std::string a = pevra::hostPathOrRaise(from);
   std::string b = pevra::hostPathOrRaise(to);
+  if (auto store = pevra::storeOfBoth(a, b)) {
+    pevra::checkClosedStored(a);
+    if (int err = store->rename(a, b, false)) pevra::raiseStored(err, err == B_Errors::FileAlreadyExists ? b : a);
+    return;
+  }
   pevra::checkClosedFile(a);
   // Never replace an existing target, also not in a race with another process.
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return;
@@ -130,18 +157,32 @@ void B_name(const B_String& from, const B_String& to) {
   pevra::raiseFor(err, b);
 }
 
-void B_replace(const B_String& from, const B_String& to) {
-  std::string a = pevra::hostPathOrRaise(from);
-  std::string b = pevra::hostPathOrRaise(to);
-  pevra::checkClosedFile(a);
+namespace pevra {
+
+void replacePath(const std::string& a, const std::string& b) {
+  if (auto store = storeOfBoth(a, b)) {
+    checkClosedStored(a);
+    if (int err = store->rename(a, b, true)) raiseStored(err, err == B_Errors::FileNotFound ? a : b);
+    // An open of `to` here keeps what it read, as an open file description
+    // keeps the replaced file.
+    storedGone(b);
+    return;
+  }
+  checkClosedFile(a);
   struct stat target {};
   if (::lstat(b.c_str(), &target) == 0) {
     if (S_ISDIR(target.st_mode)) B_raise(B_Errors::PathFileAccess);
     // Our own open (a run holding the file it replaces) is no obstacle.
-    if (!pevra::openHere(target.st_dev, target.st_ino) && pevra::heldOpen(b)) B_raise(B_Errors::PermissionDenied);
+    if (!openHere(target.st_dev, target.st_ino) && heldOpen(b)) B_raise(B_Errors::PermissionDenied);
   }
-  if (::rename(a.c_str(), b.c_str()) != 0) pevra::raiseFor(errno, b);
-  pevra::syncFolder(b);
+  if (::rename(a.c_str(), b.c_str()) != 0) raiseFor(errno, b);
+  syncFolder(b);
+}
+
+}  // namespace pevra
+
+void B_replace(const B_String& from, const B_String& to) {
+  pevra::replacePath(pevra::hostPathOrRaise(from), pevra::hostPathOrRaise(to));
 }
 
 
@@ -154,8 +195,71 @@ void B_setFileLookup(B_FileLookup lookup) { fileLookup = lookup; }
 B_String B_dpath(const B_String& name, bool) {
   std::string p = B_HostPath(name);
   if (p.empty()) return {};
-  struct stat st {};
-  bool found = ::stat(p.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : fileLookup && fileLookup(p);
+  bool found = false;
+  if (auto store = pevra::storeFor(p)) {
+    if (int err = store->exists(p, found)) pevra::raiseStored(err, p);
+  } else {
+    struct stat st {};
+    found = ::stat(p.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : fileLookup && fileLookup(p);
+  }
   if (!found) return {};
   return B_String::fromUtf8(std::filesystem::path(p).filename().string());
+}
+
+bool B_loadFile(const std::string& hostPath, std::string& bytes) {
+  B_String name = B_String::fromUtf8(hostPath);
+  short nr = B_freefile();
+  try {
+    B_open(B_String(u"BINARY |ACCESS |READ"), nr, name, -1, false);
+  } catch (const B_RuntimeError& e) {
+    if (e.number() == B_Errors::FileNotFound || e.number() == B_Errors::PathNotFound) return false;
+    throw;
+  }
+  try {
+    bytes.assign(static_cast<size_t>(B_lof(nr)), '\0');
+    if (!bytes.empty()) B_getk(nr, 1, static_cast<long>(bytes.size()), bytes.data());
+  } catch (...) {
+    B_close(nr);
+    throw;
+  }
+  B_close(nr);
+  return true;
+}
+
+void B_saveFile(const std::string& hostPath, std::string_view bytes) {
+  const std::string& p = hostPath;
+  if (p.empty()) B_raise(B_Errors::BadFileNumber);
+  if (auto store = pevra::storeFor(p)) {
+    std::unique_ptr<B_FileStore::Hold> hold;
+    if (int err = store->hold(p, true, hold)) pevra::raiseStored(err, p);
+    if (int err = store->write(p, std::vector<unsigned char>(bytes.begin(), bytes.end()))) pevra::raiseStored(err, p);
+    pevra::storedGone(p);
+    return;
+  }
+  // A temporary file beside it, made durable, then renamed into place.
+  std::string temp = p + ".~" + std::to_string(::getpid());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) pevra::raiseFor(errno, p);
+  struct stat before {};
+  if (::stat(p.c_str(), &before) == 0) ::fchmod(fd, before.st_mode & 07777);  // the file keeps its rights
+  size_t done = 0;
+  int err = 0;
+  while (done < bytes.size() && !err) {
+    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) err = w == 0 ? ENOSPC : errno;
+    else done += static_cast<size_t>(w);
+  }
+  if (!err && ::fsync(fd) != 0) err = errno;
+  ::close(fd);
+  if (err) {
+    ::unlink(temp.c_str());
+    pevra::raiseFor(err, p);
+  }
+  try {
+    pevra::replacePath(temp, p);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
 }

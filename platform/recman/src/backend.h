@@ -38,6 +38,12 @@ class Store {
   virtual ~Store() = default;
   virtual Status key(size_t key, KeyQuery q, const std::string* weight, int64_t id, Row& row) = 0;
   virtual Status step(StepQuery q, int64_t id, Row& row) = 0;
+  // Up to `limit` rows of a walk at once, in walk order: After/Before from
+  // (weight, id), or Next/Previous from record `id`. `rows` is resized and
+  // its storage reused. The default reads one row.
+  virtual Status keyRun(size_t key, KeyQuery q, const std::string& weight, int64_t id, size_t limit,
+                        std::vector<Row>& rows);
+  virtual Status stepRun(StepQuery q, int64_t id, size_t limit, std::vector<Row>& rows);
   virtual Status insert(const uint8_t* data, size_t bytes, const std::vector<std::string>& weights,
                         int64_t& id) = 0;
   // status::conflict when the record went or changed since version `ver`.
@@ -61,6 +67,9 @@ class LockSet {
   virtual void unlock(int64_t item) = 0;
   virtual void unlockAll() = 0;
   virtual bool lockedByOther(int64_t item) = 0;
+  // Who else holds the item, in words ("workstation ws2 (user MEIER) since
+  // 10:42:07"); empty when that cannot be told.
+  virtual std::string holder(int64_t item) = 0;
   // Only shared locks can be had (a lock file on a read-only medium).
   virtual bool readOnly() const { return false; }
 };
@@ -116,6 +125,9 @@ class Backend {
   virtual Status newLocks(File& f, std::unique_ptr<LockSet>& out) = 0;
   // Does a file of this name exist (for lookups of the runtime)?
   virtual bool exists(const std::string& path) = 0;
+  // The most rows a walk reads ahead in one go; 0 where every read is
+  // cheap and a walk reads one row at a time.
+  virtual size_t readAhead() const { return 0; }
   // Readable words for the last failure to reach the storage, if any.
   virtual std::string lastError() const { return {}; }
 };

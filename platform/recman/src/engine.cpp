@@ -174,7 +174,10 @@ Status Engine::Impl::openBlock(PositionBlock& block, const std::string& path, in
   if (st == status::ok && exclusive && locks->readOnly()) st = status::accessDenied;
   if (st == status::ok) {
     st = locks->tryLock(0, exclusive);
-    if (st == status::recordLocked) st = status::fileLocked;
+    if (st == status::recordLocked) {
+      holder = locks->holder(0);
+      st = status::fileLocked;
+    }
   }
   if (st != status::ok) {
     locks.reset();
@@ -207,6 +210,7 @@ Status Engine::Impl::createFile(const std::string& path, const FileSpec& spec, b
   if (path.empty()) return status::invalidFileName;
   if (Status st = storage()) return st;
   if (replace) dropCached(path);
+  ++writes;
   return backend->create(path, spec, replace);
 }
 
@@ -265,6 +269,7 @@ Status Engine::rename(const std::string& from, const std::string& to) {
   if (Status st = impl_->storage()) return st;
   impl_->dropCached(from);
   impl_->dropCached(to);
+  ++impl_->writes;
   return impl_->backend->rename(from, to);
 }
 
@@ -273,12 +278,18 @@ Status Engine::remove(const std::string& path) {
   if (path.empty()) return status::invalidFileName;
   if (Status st = impl_->storage()) return st;
   impl_->dropCached(path);
+  ++impl_->writes;
   return impl_->backend->remove(path);
 }
 
 std::string Engine::lastError() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->backend ? impl_->backend->lastError() : impl_->backendError;
+}
+
+std::string Engine::lockHolder() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->holder;
 }
 
 Status Engine::spec(const PositionBlock& block, FileSpec& out, uint64_t& records) {
@@ -320,6 +331,12 @@ Status Engine::call(int operation, PositionBlock& block, void* dataPtr, uint16_t
 
   Cursor* c = impl_->find(block);
   if (!c) return status::notOpen;
+  if (base == op::insert || base == op::update || base == op::erase) ++impl_->writes;
+  // Rows read ahead serve only the walk that read them; a locking read
+  // reads afresh.
+  bool walk = !bias && (base == op::getNext || base == op::getPrevious || base == op::stepNext ||
+                        base == op::stepPrevious);
+  if (!walk && base != op::getPosition && base != op::stat && base != op::unlock) c->ahead.drop();
   switch (base) {
     case op::close: return impl_->closeBlock(block);
     case op::insert: return insertRecord(*impl_, *c, data, length, key, keyNumber);

@@ -15,6 +15,23 @@
 
 namespace recman::detail {
 
+// Rows a walk read ahead in one round trip: what the next calls of the same
+// walk on the block deliver, in order, as they were when they were read.
+struct ReadAhead {
+  enum class Walk { none, keyNext, keyPrevious, stepNext, stepPrevious };
+  Walk walk = Walk::none;
+  int key = -1;
+  uint64_t writes = 0;  // the engine's write count when they were read
+  size_t batch = 0;     // rows asked for by the last round trip
+  size_t at = 0;        // the next row to deliver
+  std::vector<Row> rows;
+  void drop() {
+    walk = Walk::none;
+    batch = at = 0;
+    rows.clear();
+  }
+};
+
 struct Cursor {
   File* file = nullptr;
   std::unique_ptr<LockSet> locks;
@@ -41,6 +58,8 @@ struct Cursor {
 
   int64_t single = 0;
   std::set<int64_t> multi;
+
+  ReadAhead ahead;
 };
 
 }  // namespace recman::detail
@@ -58,8 +77,13 @@ struct Engine::Impl {
   Options options;
   std::unique_ptr<detail::Backend> backend;
   std::string backendError;
+  // Who held the lock the last conflict (84, 85) met.
+  std::string holder;
   mutable std::mutex mutex;
   uint64_t nextHandle = 0;
+  // Writes through this engine (its one connection to the storage): rows a
+  // block read ahead before a write are not delivered after it.
+  uint64_t writes = 0;
   std::unordered_map<uint64_t, Cursor> cursors;
 
   struct Cached {
@@ -96,6 +120,10 @@ namespace recman::detail {
 Status readByKey(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* data, uint16_t& len,
                  std::u16string& key, int keyNum);
 Status readPhysical(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* data, uint16_t& len);
+// The next row of a walk from what the block read ahead, with one round trip
+// for several rows when that ran out: ok, kNoRow at the end, or an error.
+// False in `used` where the storage reads no rows ahead.
+Status readAhead(Engine::Impl& e, Cursor& c, ReadAhead::Walk walk, int key, Row& row, bool& used);
 Status getPosition(Cursor& c, uint8_t* data, uint16_t& len);
 Status getDirect(Engine::Impl& e, Cursor& c, int bias, uint8_t* data, uint16_t& len, std::u16string& key,
                  int keyNum);

@@ -3,9 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <thread>
+
+#include "holder.h"
 
 namespace recman::detail {
 
@@ -23,7 +30,43 @@ bool setLock(int fd, int cmd, short type, off_t at, off_t len) {
   return rc == 0;
 }
 
+// One slot of the holder table: the item, when, the process and its user.
+struct Slot {
+  int64_t item;
+  int64_t since;
+  int32_t pid;
+  uint16_t length;
+  char user[106];
+};
+static_assert(sizeof(Slot) == 128);
+constexpr size_t kSlots = 256;
+
+off_t slotOf(int64_t item) { return off_t((uint64_t(item) % kSlots) * sizeof(Slot)); }
+
 }  // namespace
+
+void noteHolder(int fd, int64_t item, const std::string& user) {
+  Slot s{};
+  s.item = item;
+  s.since = int64_t(std::time(nullptr));
+  s.pid = int32_t(::getpid());
+  s.length = uint16_t(std::min(user.size(), sizeof s.user));
+  std::memcpy(s.user, user.data(), s.length);
+  // Words only: a failed or torn write costs the name, never a lock.
+  ssize_t n = ::pwrite(fd, &s, sizeof s, slotOf(item));
+  (void)n;
+}
+
+std::string readHolder(int fd, int64_t item) {
+  Slot s{};
+  if (::pread(fd, &s, sizeof s, slotOf(item)) != ssize_t(sizeof s) || s.item != item ||
+      s.length > sizeof s.user || s.pid <= 0)
+    return {};
+  // Another item of the same slot took it since, or its process is gone:
+  // the name would be somebody else's.
+  if (::kill(s.pid, 0) != 0 && errno == ESRCH) return {};
+  return processHolder(s.pid, std::string(s.user, s.length)) + sinceText(s.since);
+}
 
 int openLockFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

@@ -28,6 +28,13 @@ void unlockAll(int fd);
 // Does another open file description hold a lock on this byte?
 bool lockedByOther(int fd, off_t at);
 
+// Who holds a lock of the file, as the holder wrote it into the lock
+// file's content (a table of slots by item; the locks themselves are
+// byte-range locks, which hold no data and whose owner Linux does not
+// report for open-file-description locks).
+void noteHolder(int fd, int64_t item, const std::string& user);
+std::string readHolder(int fd, int64_t item);
+
 // An exclusive lock of a lock set's item, retried until the bound: 84 then.
 Status waitLock(LockSet& locks, int64_t item, int waitMs);
 

@@ -34,7 +34,10 @@ Status lockRecord(Engine::Impl& e, Cursor& c, int64_t id, int bias, bool& fresh)
   // can be written either.
   if (c.lockReadOnly) return status::accessDenied;
   bool wait = bias == 100 || bias == 300;
-  if (Status st = wait ? waitLock(*c.locks, id, e.options.lockWaitMs) : c.locks->tryLock(id, true)) return st;
+  if (Status st = wait ? waitLock(*c.locks, id, e.options.lockWaitMs) : c.locks->tryLock(id, true)) {
+    if (st == status::recordLocked) e.holder = c.locks->holder(id);
+    return st;
+  }
   fresh = true;
   if (multiple) {
     c.multi.insert(id);
@@ -117,21 +120,28 @@ Status readByKey(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* data, 
     Status rc = kNoRow;
     Status none = status::endOfFile;
     Store& store = f.store();
-    switch (base) {
-      case op::getNext: rc = store.key(k, KeyQuery::After, &c.posWeight, c.posId, row); break;
-      case op::getPrevious: rc = store.key(k, KeyQuery::Before, &c.posWeight, c.posId, row); break;
-      case op::getFirst: rc = store.key(k, KeyQuery::First, nullptr, 0, row); break;
-      case op::getLast: rc = store.key(k, KeyQuery::Last, nullptr, 0, row); break;
-      default: {
-        std::string& w = e.searchWeight;
-        keyWeightInto(f.spec.keys[k], f.acs(), keyFromBuffer(f.spec.keys[k], key, e.searchKey), w);
-        KeyQuery q = base == op::getEqual            ? KeyQuery::Equal
-                     : base == op::getGreater        ? KeyQuery::Greater
-                     : base == op::getGreaterOrEqual ? KeyQuery::GreaterOrEqual
-                     : base == op::getLess           ? KeyQuery::Less
-                                                     : KeyQuery::LessOrEqual;
-        if (base == op::getEqual) none = status::keyNotFound;
-        rc = store.key(k, q, &w, 0, row);
+    bool ahead = false;
+    if (!bias && (base == op::getNext || base == op::getPrevious)) {
+      auto walk = base == op::getNext ? ReadAhead::Walk::keyNext : ReadAhead::Walk::keyPrevious;
+      rc = readAhead(e, c, walk, keyNum, row, ahead);
+    }
+    if (!ahead) {
+      switch (base) {
+        case op::getNext: rc = store.key(k, KeyQuery::After, &c.posWeight, c.posId, row); break;
+        case op::getPrevious: rc = store.key(k, KeyQuery::Before, &c.posWeight, c.posId, row); break;
+        case op::getFirst: rc = store.key(k, KeyQuery::First, nullptr, 0, row); break;
+        case op::getLast: rc = store.key(k, KeyQuery::Last, nullptr, 0, row); break;
+        default: {
+          std::string& w = e.searchWeight;
+          keyWeightInto(f.spec.keys[k], f.acs(), keyFromBuffer(f.spec.keys[k], key, e.searchKey), w);
+          KeyQuery q = base == op::getEqual            ? KeyQuery::Equal
+                       : base == op::getGreater        ? KeyQuery::Greater
+                       : base == op::getGreaterOrEqual ? KeyQuery::GreaterOrEqual
+                       : base == op::getLess           ? KeyQuery::Less
+                                                       : KeyQuery::LessOrEqual;
+          if (base == op::getEqual) none = status::keyNotFound;
+          rc = store.key(k, q, &w, 0, row);
+        }
       }
     }
     if (rc != status::ok) return missing(rc, none);
@@ -154,7 +164,12 @@ Status readPhysical(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* dat
                   : base == op::stepLast ? StepQuery::Last
                   : base == op::stepNext ? (c.physical ? StepQuery::Next : StepQuery::First)
                                          : (c.physical ? StepQuery::Previous : StepQuery::Last);
-    Status rc = f.store().step(q, c.phys, row);
+    Status rc = kNoRow;
+    bool ahead = false;
+    if (!bias && (q == StepQuery::Next || q == StepQuery::Previous))
+      rc = readAhead(e, c, q == StepQuery::Next ? ReadAhead::Walk::stepNext : ReadAhead::Walk::stepPrevious, -1,
+                     row, ahead);
+    if (!ahead) rc = f.store().step(q, c.phys, row);
     if (rc != status::ok) return missing(rc, status::endOfFile);
     if (bias) {
       bool vanished = false;
@@ -169,6 +184,9 @@ Status readPhysical(Engine::Impl& e, Cursor& c, int base, int bias, uint8_t* dat
 Status getPosition(Cursor& c, uint8_t* data, uint16_t& len) {
   if (!c.cur) return status::invalidPositioning;
   if (len < 4) return status::bufferTooShort;
+  // A position is 4 bytes: a record beyond them has none, rather than
+  // another record's.
+  if (uint64_t(c.cur) > 0xFFFFFFFFu) return status::invalidRecordAddress;
   auto id = static_cast<uint32_t>(c.cur);
   for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(id >> (8 * i));
   len = 4;

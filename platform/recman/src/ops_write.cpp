@@ -60,7 +60,10 @@ Status updateRecord(Engine::Impl& e, Cursor& c, const uint8_t* data, uint16_t& l
   if (!c.cur) return status::invalidPositioning;
   if (keyNum < -1 || keyNum >= int(f.spec.keys.size())) return status::invalidKeyNumber;
   if (Status st = checkLength(f.spec, data, len)) return st;
-  if (c.locks->lockedByOther(c.cur)) return status::recordLocked;
+  if (c.locks->lockedByOther(c.cur)) {
+    e.holder = c.locks->holder(c.cur);
+    return status::recordLocked;
+  }
   for (size_t k = 0; k < f.spec.keys.size(); ++k)
     if (!f.spec.keys[k].modifiable() && k < c.fixedKeys.size() &&
         keyValue(f.spec.keys[k], data, len) != c.fixedKeys[k])
@@ -84,7 +87,10 @@ Status deleteRecord(Engine::Impl& e, Cursor& c, int keyNum) {
   if (c.readOnly) return status::accessDenied;
   if (!c.cur) return status::invalidPositioning;
   if (keyNum < -1 || keyNum >= int(f.spec.keys.size())) return status::invalidKeyNumber;
-  if (c.locks->lockedByOther(c.cur)) return status::recordLocked;
+  if (c.locks->lockedByOther(c.cur)) {
+    e.holder = c.locks->holder(c.cur);
+    return status::recordLocked;
+  }
   if (Status st = f.store().erase(c.cur, c.curVer)) return st;
   int64_t id = c.cur;
   if (c.single == id) c.single = 0;

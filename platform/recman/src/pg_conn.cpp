@@ -74,7 +74,10 @@ std::string PgResult::text(int row, int col) const {
   return std::string(PQgetvalue(r_, row, col), size_t(PQgetlength(r_, row, col)));
 }
 
-PgConn::PgConn(const std::string& conninfo) : conninfo_(conninfo) { reconnect(); }
+PgConn::PgConn(const std::string& conninfo, const std::string& appName, std::string* errors)
+    : conninfo_(conninfo), appName_(appName), errors_(errors) {
+  reconnect();
+}
 
 PgConn::~PgConn() {
   if (c_) PQfinish(c_);
@@ -82,30 +85,68 @@ PgConn::~PgConn() {
 
 bool PgConn::ok() const { return c_ && PQstatus(c_) == CONNECTION_OK; }
 
-std::string PgConn::error() const {
-  std::string raw = c_ ? PQerrorMessage(c_) : "no connection";
-  // One line, as every message of the tools is.
+std::string oneLine(const char* raw) {
   std::string e;
-  for (char ch : raw) {
-    if (ch == '\n' || ch == '\t') {
-      if (!e.empty() && e.back() != ' ') e += ch == '\n' ? "; " : " ";
+  for (const char* p = raw ? raw : ""; *p; ++p) {
+    if (*p == '\n' || *p == '\t') {
+      if (!e.empty() && e.back() != ' ') e += *p == '\n' ? "; " : " ";
     } else {
-      e += ch;
+      e += *p;
     }
   }
   while (!e.empty() && (e.back() == ' ' || e.back() == ';')) e.pop_back();
   return e;
 }
 
+void PgConn::fail(std::string words) {
+  if (words.empty()) words = "the server gave no reason";
+  error_ = std::move(words);
+  if (errors_) *errors_ = error_;
+}
+
+namespace {
+
+bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// A failed connect by its cause; libpq's own words name the host and port
+// or the socket it tried.
+std::pair<Status, std::string> connectFailure(const std::string& raw) {
+  if (has(raw, "password authentication failed") || has(raw, "no password supplied") ||
+      has(raw, "authentication failed") || (has(raw, "role \"") && has(raw, "does not exist")))
+    return {status::accessDenied, "authentication failed: " + raw};
+  if (has(raw, "permission denied for database"))
+    return {status::accessDenied, "permission denied: " + raw + " (the role lacks CONNECT on the database)"};
+  if (has(raw, "database \"") && has(raw, "does not exist")) return {status::serverUnavailable, raw};
+  if (has(raw, "session is read-only") || has(raw, "is in hot standby mode") || has(raw, "server is in hot standby"))
+    return {status::serverUnavailable, "cannot reach a server that accepts writes: " + raw};
+  return {status::serverUnavailable, "cannot reach the server: " + raw};
+}
+
+}  // namespace
+
 bool PgConn::reconnect() {
   if (c_) PQfinish(c_);
   prepared_.clear();
-  c_ = PQconnectdb(conninfo_.c_str());
-  if (PQstatus(c_) != CONNECTION_OK) return false;
-  // Quiet notices; a statement never waits for ever on the server.
+  // The connection string first, so that application_name after it names
+  // this process whatever the string says.
+  const char* keys[] = {"dbname", appName_.empty() ? "fallback_application_name" : "application_name", nullptr};
+  const char* values[] = {conninfo_.c_str(), appName_.empty() ? "q6" : appName_.c_str(), nullptr};
+  c_ = PQconnectdbParams(keys, values, 1);
+  if (PQstatus(c_) != CONNECTION_OK) {
+    auto [st, words] = connectFailure(oneLine(c_ ? PQerrorMessage(c_) : "out of memory"));
+    connectStatus_ = st;
+    fail(std::move(words));
+    return false;
+  }
+  connectStatus_ = status::ok;
+  // Quiet notices; a statement never waits for ever on the server. A walk's
+  // rows join each key entry to a record of its own: a cache of the lookups
+  // (memoize) only costs there, half the time of a batch.
   PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
-  PGresult* r = PQexec(c_, "SET synchronous_commit = on; SET statement_timeout = '60s'; SET client_min_messages = warning");
+  PGresult* r = PQexec(c_, "SET synchronous_commit = on; SET statement_timeout = '60s'; SET client_min_messages = warning; "
+                           "SET enable_memoize = off");
   bool good = PQresultStatus(r) == PGRES_COMMAND_OK;
+  if (!good) fail(oneLine(PQresultErrorMessage(r)));
   PQclear(r);
   return good;
 }
@@ -113,13 +154,30 @@ bool PgConn::reconnect() {
 Status PgConn::statusOf(PGresult* r) {
   ExecStatusType t = PQresultStatus(r);
   if (t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK) return status::ok;
-  if (connectionLost(c_, r)) return status::serverUnavailable;
+  std::string message = oneLine(r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr);
+  if (message.empty()) message = oneLine(PQerrorMessage(c_));
+  if (connectionLost(c_, r)) {
+    fail("the connection to the server was lost: " + message);
+    return status::serverUnavailable;
+  }
   const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
   std::string s = state ? state : "";
   if (s == "23505") return status::duplicateKey;
-  if (s == "53100") return status::diskFull;
-  if (s == "42501") return status::accessDenied;
   if (s == "55P03" || s == "40P01" || s == "40001") return status::recordLocked;
+  if (s == "42501" || s == "3F000") {
+    fail("permission denied: " + message);
+    return status::accessDenied;
+  }
+  if (s == "53100") {
+    fail("the server's disk is full: " + message);
+    return status::diskFull;
+  }
+  // A standby that a failover has not promoted yet takes no writes.
+  if (s == "25006") {
+    fail("the server takes no writes (a standby): " + message);
+    return status::serverUnavailable;
+  }
+  fail("server error " + s + ": " + message);
   return status::ioError;
 }
 

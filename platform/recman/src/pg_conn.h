@@ -60,14 +60,19 @@ class PgResult {
 
 class PgConn {
  public:
-  // Connects; status() tells whether it worked.
-  explicit PgConn(const std::string& conninfo);
+  // Connects; ok() tells whether it worked. `appName` is the connection's
+  // application_name (who holds its locks); `errors`, when given, receives
+  // the words of every failure too (the server's last error).
+  explicit PgConn(const std::string& conninfo, const std::string& appName = {}, std::string* errors = nullptr);
   ~PgConn();
   PgConn(const PgConn&) = delete;
   PgConn& operator=(const PgConn&) = delete;
 
   bool ok() const;
-  std::string error() const;
+  // Why the last connect or statement failed, worded by its cause.
+  const std::string& error() const { return error_; }
+  // The status of a failed connect: 20 cannot reach, 46 refused.
+  Status connectStatus() const { return connectStatus_; }
   // Runs a prepared statement (prepared on first use on this connection)
   // with binary results. Returns ok, or a status for the server's error.
   Status run(const std::string& name, const std::string& sql, PgParams& params, PgResult& out);
@@ -78,9 +83,17 @@ class PgConn {
 
  private:
   Status statusOf(PGresult* r);
+  void fail(std::string words);
   PGconn* c_ = nullptr;
   std::string conninfo_;
+  std::string appName_;
+  std::string* errors_;
+  std::string error_;
+  Status connectStatus_ = status::ok;
   std::set<std::string> prepared_;
 };
+
+// A message of libpq or the server as one line.
+std::string oneLine(const char* raw);
 
 }  // namespace recman::detail

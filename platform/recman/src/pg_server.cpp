@@ -1,6 +1,10 @@
 // The server side of the server backend: its schema, the catalogue of
 // files, the connections, and the backend the engine talks to.
+#include "holder.h"
+#include "pg_rights.h"
 #include "pg_store.h"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +25,14 @@ const char* const kSchema =
     "CREATE UNIQUE INDEX recman_keys_unique ON recman_keys(file, key, w) WHERE uniq;"
     "CREATE INDEX recman_keys_record ON recman_keys(file, id);";
 
+// Version 2: what a shop shares beside its files (named contents, and the
+// numbers that holds on names lock).
+const char* const kSchema2 =
+    "CREATE TABLE recman_shared(space text COLLATE \"C\" NOT NULL, name text COLLATE \"C\" NOT NULL,"
+    " data bytea NOT NULL, PRIMARY KEY (space, name));"
+    "CREATE TABLE recman_shared_holds(id serial PRIMARY KEY, space text COLLATE \"C\" NOT NULL,"
+    " name text COLLATE \"C\" NOT NULL, UNIQUE (space, name));";
+
 constexpr size_t kIdleConnections = 16;
 
 }  // namespace
@@ -31,36 +43,100 @@ PgServer::PgServer(std::string conninfo, std::string root) : conninfo_(std::move
   setenv("PGCONNECT_TIMEOUT", "5", 0);
 }
 
-Status PgServer::start() {
-  data_ = std::make_unique<PgConn>(conninfo_);
-  if (!data_->ok()) {
-    error_ = data_->error();
-    return status::serverUnavailable;
+std::unique_ptr<PgConn> PgServer::connect() { return std::make_unique<PgConn>(conninfo_, appName_, &error_); }
+
+Status PgServer::start(const Options& options) {
+  // A tool without an installation is named by its machine and login.
+  std::string workstation = options.workstation;
+  if (workstation.empty()) {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0) workstation = host;
   }
-  return schema();
+  appName_ = applicationName(workstation, processUser(options));
+  data_ = connect();
+  if (!data_->ok()) return data_->connectStatus();
+  Status st = schema();
+  if (st == status::accessDenied) {
+    // Refused reading the format: say which grant, when the list tells.
+    std::string first = error_, why;
+    error_ = checkRights(*data_, why) == status::accessDenied ? why : first;
+  }
+  if (st) return st;
+  return checkRights(*data_, error_);
 }
 
 Status PgServer::schema() {
   PgResult r;
-  Status st = data_->exec("SELECT to_regclass('recman_format') IS NULL", &r);
-  if (!st && r.text(0, 0) == "t") {
-    // No schema yet: laid down once, by whoever comes first.
+  Status st = data_->exec("SELECT to_regclass('recman_format') IS NULL, "
+                          "EXISTS (SELECT 1 FROM pg_class WHERE relname = 'recman_format' AND relkind = 'r'), "
+                          "quote_ident(current_user)",
+                          &r);
+  if (st) return st;
+  const std::string role = r.text(0, 2), ours = std::to_string(kServerFormatVersion);
+  if (r.text(0, 0) == "t" && r.text(0, 1) == "t") {
+    // There, but not in any schema this role may use.
+    error_ = "permission denied: role " + role +
+             " lacks USAGE on the schema of the record-manager tables (the shop's owner grants it: GRANT USAGE ON "
+             "SCHEMA public TO " + role + ")";
+    return status::accessDenied;
+  }
+  // The stored format version; 0 when there is no schema yet.
+  auto stored = [&](int& version) -> Status {
+    Status s = data_->exec("SELECT to_regclass('recman_format') IS NULL", &r);
+    if (s) return s;
+    if (r.text(0, 0) == "t") {
+      version = 0;
+      return status::ok;
+    }
+    s = data_->exec("SELECT format, version FROM recman_format", &r);
+    if (s) return s;
+    if (r.rows() != 1 || r.text(0, 0) != "recman") {
+      error_ = "the server's table recman_format does not hold one record-manager format row";
+      return status::ioError;
+    }
+    version = std::atoi(r.text(0, 1).c_str());
+    if (version <= 0) version = -1;  // a row, but no version this program knows
+    return status::ok;
+  };
+  int version = 0;
+  st = stored(version);
+  if (st) return st;
+  if (version == 0 || version == 1) {
+    // No schema yet, or the one before the shop's shared contents: laid down
+    // or brought up once, by whoever comes first.
     st = data_->exec("BEGIN");
     if (!st) st = data_->exec("SELECT pg_advisory_xact_lock(1919246957)");
-    if (!st) st = data_->exec("SELECT to_regclass('recman_format') IS NULL", &r);
-    if (!st && r.text(0, 0) == "t")
-      st = data_->exec(std::string(kSchema) + "INSERT INTO recman_format VALUES ('recman', " +
-                       std::to_string(kServerFormatVersion) + ")");
+    if (!st) st = stored(version);
+    if (!st && version == 0)
+      st = data_->exec(std::string(kSchema) + kSchema2 + "INSERT INTO recman_format VALUES ('recman', " + ours + ")");
+    else if (!st && version == 1)
+      st = data_->exec(std::string(kSchema2) + "UPDATE recman_format SET version = " + ours);
     if (!st) st = data_->exec("COMMIT");
-    if (st) data_->exec("ROLLBACK");
+    if (st) {
+      std::string why = data_->error();
+      data_->exec("ROLLBACK");
+      if (st == status::accessDenied)
+        error_ = version == 0 ? "the server holds no record-manager files yet, and role " + role +
+                                    " may not lay their schema down (" + why +
+                                    "): the shop's owner does that first (q6aft init --server or rmutil migrate as "
+                                    "the owner)"
+                              : "the shop's server holds record-manager files of format version 1, and role " + role +
+                                    " may not bring them up to version " + ours + " (" + why +
+                                    "): the shop's owner connects once first";
+      else if (!why.empty())
+        error_ = why;
+      return st;
+    }
+    st = stored(version);
+    if (st) return st;
   }
-  if (!st) st = data_->exec("SELECT format, version FROM recman_format", &r);
-  if (st) {
-    error_ = data_->error();
-    return st;
-  }
-  if (r.rows() != 1 || r.text(0, 0) != "recman" || r.text(0, 1) != std::to_string(kServerFormatVersion)) {
-    error_ = "the server holds record-manager files of another format version";
+  if (version != kServerFormatVersion) {
+    std::string theirs = std::to_string(version < 0 ? 0 : version);
+    error_ = version > kServerFormatVersion
+                 ? "the shop's server holds record-manager files of format version " + theirs +
+                       ", newer than this program's version " + ours + ": update the program on this workstation"
+                 : "the shop's server holds record-manager files of format version " + theirs +
+                       ", older than this program's version " + ours + ": the shop's owner upgrades the schema first";
     return status::ioError;
   }
   return status::ok;
@@ -199,7 +275,7 @@ std::unique_ptr<PgLocks> PgServer::locks(int32_t fileId) {
     c = std::move(idle_.back());
     idle_.pop_back();
   }
-  if (!c || !c->ok()) c = std::make_unique<PgConn>(conninfo_);
+  if (!c || !c->ok()) c = connect();
   if (!c->ok()) return nullptr;
   return std::make_unique<PgLocks>(*this, std::move(c), fileId);
 }
@@ -273,6 +349,9 @@ class PgBackend final : public Backend {
 
   bool keepClosed(File&) override { return true; }
 
+  // Every read is a round trip: walks read ahead, up to this many rows.
+  size_t readAhead() const override { return kReadAheadRows; }
+
   Status newLocks(File& f, std::unique_ptr<LockSet>& out) override {
     auto locks = server_->locks(static_cast<PgFile&>(f).records.fileId());
     if (!locks) return status::serverUnavailable;
@@ -285,7 +364,7 @@ class PgBackend final : public Backend {
     return server_->lookup(path, info) == status::ok;
   }
 
-  std::string lastError() const override { return server_->data().error(); }
+  std::string lastError() const override { return server_->error(); }
 
  private:
   std::unique_ptr<PgServer> server_;
@@ -295,7 +374,7 @@ class PgBackend final : public Backend {
 
 std::unique_ptr<Backend> serverBackend(const Options& options, Status& st, std::string& error) {
   auto server = std::make_unique<PgServer>(options.server, options.serverRoot);
-  st = server->start();
+  st = server->start(options);
   if (st != status::ok) {
     error = server->error();
     return nullptr;

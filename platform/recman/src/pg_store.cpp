@@ -1,6 +1,8 @@
 // The server backend's records of one file and the locks of one block.
 #include "pg_store.h"
 
+#include "holder.h"
+
 namespace recman::detail {
 
 namespace {
@@ -51,6 +53,52 @@ Status PgStore::fetch(const std::string& name, const std::string& sql, PgParams&
   row.data.assign(r.data(0, 2), r.data(0, 2) + r.length(0, 2));
   if (withWeight) row.weight.assign(reinterpret_cast<const char*>(r.data(0, 3)), r.length(0, 3));
   return status::ok;
+}
+
+Status PgStore::fetchAll(const std::string& name, const std::string& sql, PgParams& p, std::vector<Row>& rows,
+                         bool withWeight) {
+  PgResult r;
+  if (Status st = server_.read(name, sql, p, r)) {
+    rows.clear();
+    return st;
+  }
+  rows.resize(size_t(r.rows()));  // the rows kept keep their storage
+  for (int i = 0; i < r.rows(); ++i) {
+    Row& row = rows[size_t(i)];
+    row.id = r.int8(i, 0);
+    row.ver = r.int8(i, 1);
+    row.data.assign(r.data(i, 2), r.data(i, 2) + r.length(i, 2));
+    if (withWeight) row.weight.assign(reinterpret_cast<const char*>(r.data(i, 3)), r.length(i, 3));
+    else row.weight.clear();
+  }
+  return status::ok;
+}
+
+// A walk's rows read ahead: the next `limit` entries of the key path, their
+// records joined, in key order. The limit is part of the statement (one per
+// batch size) so that each keeps a plan made for its size.
+Status PgStore::keyRun(size_t key, KeyQuery q, const std::string& weight, int64_t id, size_t limit,
+                       std::vector<Row>& rows) {
+  if (limit <= 1 || (q != KeyQuery::After && q != KeyQuery::Before)) return Store::keyRun(key, q, weight, id, limit, rows);
+  KeySql k = keySql(q);
+  std::string n = std::to_string(limit);
+  std::string sql = std::string(kKeyHead) + k.where + (k.up ? " ORDER BY k.w, k.id" : " ORDER BY k.w DESC, k.id DESC") +
+                    " LIMIT " + n + kTail + (k.up ? " ORDER BY k.w, k.id" : " ORDER BY k.w DESC, k.id DESC");
+  PgParams p;
+  p.int4(file_).int2(int16_t(key)).bytes(weight).int8(id);
+  return fetchAll(std::string(k.name) + n, sql, p, rows, true);
+}
+
+Status PgStore::stepRun(StepQuery q, int64_t id, size_t limit, std::vector<Row>& rows) {
+  if (limit <= 1 || (q != StepQuery::Next && q != StepQuery::Previous)) return Store::stepRun(q, id, limit, rows);
+  bool up = q == StepQuery::Next;
+  std::string n = std::to_string(limit);
+  PgParams p;
+  p.int4(file_).int8(id);
+  return fetchAll(std::string(up ? "sn" : "sp") + n,
+                  std::string("SELECT id, ver, data FROM recman_records WHERE file = $1 AND id ") +
+                      (up ? "> $2 ORDER BY id" : "< $2 ORDER BY id DESC") + " LIMIT " + n,
+                  p, rows, false);
 }
 
 Status PgStore::key(size_t key, KeyQuery q, const std::string* weight, int64_t id, Row& row) {
@@ -174,12 +222,28 @@ PgLocks::~PgLocks() {
   server_.giveBack(std::move(conn_));
 }
 
+void PgLocks::key(PgParams& p, int64_t item) const {
+  if (item == 0) p.int4(file_).int4(0);
+  else p.int8(item);
+}
+
 Status PgLocks::tryLock(int64_t item, bool exclusive) {
   PgParams p;
-  p.int4(file_).int4(int32_t(item));
+  key(p, item);
   PgResult r;
-  Status st = exclusive ? conn_->run("lx", "SELECT pg_try_advisory_lock($1, $2)", p, r)
-                        : conn_->run("ls", "SELECT pg_try_advisory_lock_shared($1, $2)", p, r);
+  auto take = [&] {
+    return item != 0   ? conn_->run("lr", "SELECT pg_try_advisory_lock($1)", p, r)
+           : exclusive ? conn_->run("lx", "SELECT pg_try_advisory_lock($1, $2)", p, r)
+                       : conn_->run("ls", "SELECT pg_try_advisory_lock_shared($1, $2)", p, r);
+  };
+  Status st = take();
+  // A session that holds nothing loses nothing by being renewed: a pooled
+  // one from before the server went away (a failover), for instance. One
+  // that holds locks has lost them, and says so with 20.
+  if (st == status::serverUnavailable && !held_) {
+    server_.dropIdle();
+    if (conn_->reconnect()) st = take();
+  }
   if (st) return st;
   if (r.rows() != 1 || !r.boolean(0, 0)) return status::recordLocked;
   held_ = true;
@@ -188,9 +252,10 @@ Status PgLocks::tryLock(int64_t item, bool exclusive) {
 
 void PgLocks::unlock(int64_t item) {
   PgParams p;
-  p.int4(file_).int4(int32_t(item));
+  key(p, item);
   PgResult r;
-  conn_->run("lu", "SELECT pg_advisory_unlock($1, $2)", p, r);
+  if (item != 0) conn_->run("lur", "SELECT pg_advisory_unlock($1)", p, r);
+  else conn_->run("lu", "SELECT pg_advisory_unlock($1, $2)", p, r);
 }
 
 void PgLocks::unlockAll() {
@@ -201,10 +266,35 @@ void PgLocks::unlockAll() {
 
 bool PgLocks::lockedByOther(int64_t item) {
   PgParams p;
-  p.int4(file_).int4(int32_t(item));
+  key(p, item);
   PgResult r;
-  if (conn_->run("lo", kHeldElsewhere, p, r)) return true;
+  if (item != 0 ? conn_->run("lor", kRecordHeldElsewhere, p, r) : conn_->run("lo", kHeldElsewhere, p, r)) return true;
   return r.rows() == 1 && r.boolean(0, 0);
+}
+
+std::string PgLocks::holder(int64_t item) {
+  // A one-key lock is (high, low 32 bits, 1) in pg_locks, a two-key one
+  // (key 1, key 2, 2). The holder's lock session does nothing but take and
+  // give back locks, so the time it last changed state is when it took it.
+  PgParams p;
+  if (item == 0) p.int8(file_).int8(0).int2(2);
+  else p.int8(int64_t(uint64_t(item) >> 32)).int8(item & 0xFFFFFFFF).int2(1);
+  PgResult r;
+  if (conn_->run("lh",
+                 "SELECT a.application_name, a.pid, coalesce(extract(epoch FROM a.state_change)::int8, 0) "
+                 "FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' "
+                 "AND l.granted AND l.pid <> pg_backend_pid() "
+                 "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+                 "AND l.classid::int8 = $1 AND l.objid::int8 = $2 AND l.objsubid = $3 "
+                 "ORDER BY l.mode = 'ExclusiveLock' DESC LIMIT 1",
+                 p, r) ||
+      r.rows() != 1)
+    return {};
+  std::string app = r.text(0, 0), workstation, user;
+  std::string who = parseApplicationName(app, workstation, user) ? workstationHolder(workstation, user)
+                    : app.empty() ? "another session (server process " + std::to_string(r.int4(0, 1)) + ")"
+                                  : "the session \"" + app + "\"";
+  return who + sinceText(r.int8(0, 2));
 }
 
 }  // namespace recman::detail

@@ -15,20 +15,36 @@
 
 namespace recman::detail {
 
-constexpr int kServerFormatVersion = 1;
+constexpr int kServerFormatVersion = 2;
+
+// Advisory locks (kSharedHoldClass, n) are the shared store's holds on names
+// (n from recman_shared_holds); the two-number locks of files and records
+// lead with a file id, which is never negative.
+constexpr int32_t kSharedHoldClass = -1;
 
 // Does another session hold advisory lock ($1, $2)? Taken and at once given
 // back; a lock this session holds already only counts up and down.
 constexpr const char* kHeldElsewhere =
     "SELECT CASE WHEN pg_try_advisory_lock($1, $2) THEN NOT pg_advisory_unlock($1, $2) ELSE true END";
+// The same for a record's lock: the one bigint key of its id. Record ids
+// come from one sequence for the whole shop, so no two records share a
+// lock; files hold the two-key form (file id, 0), a space of its own.
+constexpr const char* kRecordHeldElsewhere =
+    "SELECT CASE WHEN pg_try_advisory_lock($1) THEN NOT pg_advisory_unlock($1) ELSE true END";
 
 class PgServer;
+
+// The most rows one round trip of a walk reads ahead.
+constexpr size_t kReadAheadRows = 256;
 
 class PgStore final : public Store {
  public:
   PgStore(PgServer& server, int32_t fileId, const FileSpec& spec) : server_(server), file_(fileId), spec_(spec) {}
   Status key(size_t key, KeyQuery q, const std::string* weight, int64_t id, Row& row) override;
   Status step(StepQuery q, int64_t id, Row& row) override;
+  Status keyRun(size_t key, KeyQuery q, const std::string& weight, int64_t id, size_t limit,
+                std::vector<Row>& rows) override;
+  Status stepRun(StepQuery q, int64_t id, size_t limit, std::vector<Row>& rows) override;
   Status insert(const uint8_t* data, size_t bytes, const std::vector<std::string>& weights, int64_t& id) override;
   Status update(int64_t id, int64_t ver, const uint8_t* data, size_t bytes,
                 const std::vector<std::string>& weights) override;
@@ -41,6 +57,8 @@ class PgStore final : public Store {
 
  private:
   Status fetch(const std::string& name, const std::string& sql, PgParams& p, Row& row, bool withWeight);
+  Status fetchAll(const std::string& name, const std::string& sql, PgParams& p, std::vector<Row>& rows,
+                  bool withWeight);
   std::string uniqueMask() const;
   PgServer& server_;
   int32_t file_;
@@ -56,8 +74,11 @@ class PgLocks final : public LockSet {
   void unlock(int64_t item) override;
   void unlockAll() override;
   bool lockedByOther(int64_t item) override;
+  std::string holder(int64_t item) override;
 
  private:
+  // The statement's parameters for an item: (file, 0) or the record's id.
+  void key(PgParams& p, int64_t item) const;
   PgServer& server_;
   std::unique_ptr<PgConn> conn_;
   int32_t file_;
@@ -76,9 +97,11 @@ class PgServer {
   // `root`: names below this folder are stored relative to it.
   PgServer(std::string conninfo, std::string root);
 
-  // Connects and checks (or lays down) the schema: ok, 20, or 2 for a
-  // schema of another version.
-  Status start();
+  // Connects and checks (or lays down) the schema and this role's rights:
+  // ok, 20, 46 (refused, or a grant missing), or 2 for a schema of another
+  // version; error() says which.
+  Status start(const Options& options);
+  // The words of the last failure of any of its connections.
   const std::string& error() const { return error_; }
 
   // The name a path is stored under.
@@ -99,6 +122,8 @@ class PgServer {
 
   std::unique_ptr<PgLocks> locks(int32_t fileId);
   void giveBack(std::unique_ptr<PgConn> conn);
+  // Forgets the pooled connections (the server they reach went away).
+  void dropIdle() { idle_.clear(); }
   // The connection the stores read and write through.
   PgConn& data() { return *data_; }
   const PgConn& data() const { return *data_; }
@@ -112,7 +137,9 @@ class PgServer {
 
  private:
   Status schema();
+  std::unique_ptr<PgConn> connect();
   std::string conninfo_;
+  std::string appName_;
   std::string root_;
   std::string error_;
   std::unique_ptr<PgConn> data_;

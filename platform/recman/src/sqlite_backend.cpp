@@ -1,5 +1,6 @@
 // The embedded backend: each file an SQLite database at its path, locks on
 // the lock file beside it.
+#include "holder.h"
 #include "locks.h"
 #include "store.h"
 
@@ -20,11 +21,15 @@ off_t byteOf(int64_t item) { return item ? recordByte(item) : kOpenByte; }
 
 class FdLocks final : public LockSet {
  public:
-  explicit FdLocks(int fd) : fd_(fd), readOnly_((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {}
+  FdLocks(int fd, const std::string& user)
+      : fd_(fd), readOnly_((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY), user_(user) {}
   ~FdLocks() override { ::close(fd_); }
   Status tryLock(int64_t item, bool exclusive) override {
-    return detail::tryLock(fd_, byteOf(item), exclusive || item != 0) ? status::ok : status::recordLocked;
+    if (!detail::tryLock(fd_, byteOf(item), exclusive || item != 0)) return status::recordLocked;
+    if (!readOnly_) noteHolder(fd_, item, user_);
+    return status::ok;
   }
+  std::string holder(int64_t item) override { return readHolder(fd_, item); }
   void unlock(int64_t item) override { unlockByte(fd_, byteOf(item)); }
   void unlockAll() override { detail::unlockAll(fd_); }
   bool lockedByOther(int64_t item) override { return detail::lockedByOther(fd_, byteOf(item)); }
@@ -33,11 +38,12 @@ class FdLocks final : public LockSet {
  private:
   int fd_;
   bool readOnly_;
+  std::string user_;
 };
 
 class SqliteBackend final : public Backend {
  public:
-  explicit SqliteBackend(const Options& o) : options_(o) {}
+  explicit SqliteBackend(const Options& o) : options_(o), user_(processUser(o)) {}
 
   Status open(const std::string& path, std::unique_ptr<File>& out) override {
     std::unique_ptr<SqliteFile> f;
@@ -109,7 +115,7 @@ class SqliteBackend final : public Backend {
     if (fd < 0)  // none there and none can be made: a read-only folder or medium
       return errno == ENOENT || errno == EACCES || errno == EPERM || errno == EROFS ? status::accessDenied
                                                                                    : status::ioError;
-    out = std::make_unique<FdLocks>(fd);
+    out = std::make_unique<FdLocks>(fd, user_);
     return status::ok;
   }
 
@@ -127,6 +133,7 @@ class SqliteBackend final : public Backend {
   }
 
   Options options_;
+  std::string user_;
 };
 
 }  // namespace

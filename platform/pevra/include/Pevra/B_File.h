@@ -48,7 +48,8 @@ void B_killopen(short number);
 B_String B_dpath(const B_String& name, bool normalFilesOnly = true);
 // Files that live elsewhere than in the file system (record-manager files on
 // a database server): a host may name a lookup that B_dpath asks for a path
-// the file system does not hold. Null removes it.
+// the file system does not hold. Null removes it. (Plain files a host keeps
+// elsewhere: B_FileStore.h.)
 using B_FileLookup = bool (*)(const std::string& hostPath);
 void B_setFileLookup(B_FileLookup lookup);
 

@@ -33,6 +33,12 @@ struct Options {
   // (the installation), so that workstations with their own folders share
   // it; paths outside it keep their absolute form.
   std::string serverRoot;
+  // Who this process is, as lock conflicts name it to others: the
+  // workstation's name and its user (the host sets them from the
+  // installation it loads). On a server they are the connections'
+  // application_name; beside folder files, with the process id.
+  std::string workstation;
+  std::string user;
 
   // Defaults overridden by RECMAN_CACHE_FILES, RECMAN_LOCK_WAIT_MS,
   // RECMAN_SYNCHRONOUS (OFF, NORMAL, FULL, EXTRA) and RECMAN_SERVER.
@@ -49,6 +55,13 @@ struct PositionBlock {
 // Does a libpq connection string carry a password (which belongs in the
 // password file or the environment, never in a configuration)?
 bool namesPassword(const std::string& conninfo);
+
+// A workstation and its user as the application_name of the server
+// connections of a process ("q6/ws2/MEIER"; bytes outside printable ASCII,
+// "%" and "/" as %XX; at most 63 bytes), and back: false for a name that
+// is not of this form.
+std::string applicationName(const std::string& workstation, const std::string& user);
+bool parseApplicationName(const std::string& name, std::string& workstation, std::string& user);
 
 // File-system path of a record-manager file name: the name ends at the
 // first blank or NUL, and "\" separates folders.
@@ -72,8 +85,9 @@ class Engine {
   Status close(PositionBlock& block);
   // The specification and record count of an open file.
   Status spec(const PositionBlock& block, FileSpec& out, uint64_t& records);
-  // Reaches the storage now: 0, or 20 when the server cannot be reached
-  // (lastError says why).
+  // Reaches the storage now: 0, or 20 when the server cannot be reached,
+  // 46 when it refuses this role (authentication, a missing grant), 2 when
+  // its schema is of another version (lastError says which).
   Status ready();
   // Does a file exist at this path (in the file system or on the server)?
   bool exists(const std::string& path);
@@ -84,9 +98,13 @@ class Engine {
   Status rename(const std::string& from, const std::string& to);
   // Removes a file nobody has open (85 while open, 12 when missing).
   Status remove(const std::string& path);
-  // Readable words for the last time the storage could not be reached
-  // (status 20), e.g. the server's connection error.
+  // Readable words for the last failure to reach or use the storage
+  // (status 20, 46, or 2 for a server schema of another version): the
+  // cause, never empty after such a status.
   std::string lastError() const;
+  // Who held the lock that the last call giving 84 or 85 met, e.g.
+  // "workstation ws2 (user MEIER) since 10:42:07"; empty when unknown.
+  std::string lockHolder() const;
 
   // Number of position blocks open and files cached (for tests).
   size_t openBlocks() const;
