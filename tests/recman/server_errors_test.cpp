@@ -35,8 +35,9 @@ std::string uniqueRole(const char* what) {
 const char* const kDocumentedGrants =
     "GRANT USAGE ON SCHEMA public TO {r};"
     "GRANT SELECT ON recman_format TO {r};"
-    "GRANT SELECT, INSERT, UPDATE, DELETE ON recman_files, recman_records, recman_keys TO {r};"
-    "GRANT USAGE ON SEQUENCE recman_ids, recman_files_id_seq TO {r};";
+    "GRANT SELECT, INSERT, UPDATE, DELETE ON recman_files, recman_records, recman_keys, recman_shared,"
+    " recman_shared_holds TO {r};"
+    "GRANT USAGE ON SEQUENCE recman_ids, recman_files_id_seq, recman_shared_holds_id_seq TO {r};";
 
 std::string withRole(std::string text, const std::string& role) {
   for (size_t p; (p = text.find("{r}")) != std::string::npos;) text.replace(p, 3, role);

@@ -45,7 +45,7 @@ struct State {
         return nullptr;
       }
       auto s = std::make_unique<detail::PgServer>(options.server, options.serverRoot);
-      st = s->start();
+      st = s->start(options);
       if (st) {
         error = s->error();
         return nullptr;
