@@ -1,6 +1,6 @@
 // The web view under load, beside the command line on the same data, in one
 // run with alternating rounds (median of the rounds):
-//  - walking a whole order list page by page (50 rows a page, following the
+//  - walking a whole order list page by page (50 and 200 rows a page, following the
 //    next links) against `q6aft list 02` of the same rows;
 //  - a document page against `q6aft doc show`;
 //  - requests per second and the 99th percentile of one request with 1 and
@@ -60,9 +60,9 @@ struct Server {
 };
 
 // Every page of the list, following the next links; returns the rows seen.
-size_t walkList(int port) {
+size_t walkList(int port, int rows) {
   httplib::Client c("127.0.0.1", port);
-  std::string path = "/api/list/02?by=number";
+  std::string path = "/api/list/02?by=number&rows=" + std::to_string(rows);
   size_t rows = 0;
   while (!path.empty()) {
     auto r = c.Get(path);
@@ -127,12 +127,15 @@ int main(int argc, char** argv) {
     q6(home, {"capture", "24000311", "02"});
     Server server(home);
 
-    std::vector<double> webWalk, cliList, webDoc, cliDoc;
+    std::vector<double> webWalk, webWalk200, cliList, webDoc, cliDoc;
     size_t rows = 0;
     for (int r = 0; r < rounds; ++r) {
       auto s = Clock::now();
-      rows = walkList(server.port);
+      rows = walkList(server.port, 50);
       webWalk.push_back(seconds(Clock::now() - s));
+      s = Clock::now();
+      walkList(server.port, 200);
+      webWalk200.push_back(seconds(Clock::now() - s));
       s = Clock::now();
       if (q6(home, {"list", "02"}).exitCode != 0) throw std::runtime_error("q6aft list failed");
       cliList.push_back(seconds(Clock::now() - s));
@@ -147,6 +150,8 @@ int main(int argc, char** argv) {
     std::string label = std::to_string(n) + " entries";
     std::printf("%-34s %10.1fms %10.1fms %8.2f\n", ("list walk, " + label + " (" + std::to_string(rows) + " rows)").c_str(),
                 median(webWalk) * 1000, median(cliList) * 1000, median(webWalk) / median(cliList));
+    std::printf("%-34s %10.1fms %10.1fms %8.2f\n", ("  the same, 200 rows a page").c_str(), median(webWalk200) * 1000,
+                median(cliList) * 1000, median(webWalk200) / median(cliList));
     std::printf("%-34s %10.1fms %10.1fms %8.2f\n", ("document page, " + label).c_str(), median(webDoc) * 1000,
                 median(cliDoc) * 1000, median(webDoc) / median(cliDoc));
 

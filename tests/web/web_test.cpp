@@ -3,6 +3,7 @@
 #include "line_process.h"
 #include "lock_holder.h"
 #include "run_tool.h"
+#include "test_server.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -281,6 +282,23 @@ TEST_F(Web, AnEntryLockedElsewhereShowsTheMessageAndOffersToTryAgain) {
   json retried = finishedJob(post("/jobs/" + job["id"].get<std::string>() + "/again", {}));
   EXPECT_EQ(retried["exitCode"], 0) << retried.dump();
   EXPECT_FALSE(retried["declined"].get<bool>());
+}
+
+TEST_F(Web, ServesAShopOnTheServerAsItServesAFolder) {
+  auto db = q6test::freshServerDatabase();
+  if (!db) GTEST_SKIP() << "no test server in this run";
+  home_ = dir_ / "shop-ws1";
+  ASSERT_EQ(q6({"init", home_.string(), "--demo", "--server", *db}).exitCode, 0);
+  ASSERT_EQ(q6({"capture", "--all", "02"}).exitCode, 0);
+  startServer();
+  for (const char* path : {"/list/02?by=name", "/doc/24000311", "/delivery", "/kapa"}) {
+    auto r = get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 200) << path << "\n" << r->body;
+  }
+  EXPECT_NE(get("/list/02?by=name")->body.find("Müller Holzbau GmbH"), std::string::npos);
+  json done = finishedJob(post("/action/capture", {{"docnr", "24000312"}, {"kind", "02"}}));
+  EXPECT_EQ(done["exitCode"], 0) << done.dump();
 }
 
 }  // namespace

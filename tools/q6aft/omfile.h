@@ -84,6 +84,9 @@ struct EntryField {
 // An entry's head fields and, for the kinds that have them, its totals, in
 // one order per kind. `out` is reused, so a walk allocates nothing per entry.
 void entryFields(const std::vector<uint8_t>& image, const std::string& kind, std::vector<EntryField>& out);
+// The JSON text of a string, escaped as the JSON library escapes it,
+// appended to `out` (for output written as it is read).
+void appendJsonString(const std::string& s, std::string& out);
 // The same by name.
 nlohmann::ordered_json decodeEntry(const std::vector<uint8_t>& image, const std::string& kind);
 

@@ -40,7 +40,7 @@ uint32_t positionParam(const httplib::Request& req) {
   }
 }
 
-nlohmann::ordered_json listData(const httplib::Request& req, const std::string& kindIn, bool api, TemplateData& shown) {
+nlohmann::ordered_json listData(const httplib::Request& req, const std::string& kindIn, bool api, TemplateData& htmlRows, std::string& entries) {
   std::string kind = q6cli::checkKind(kindIn);
   std::string by = req.has_param("by") ? req.get_param_value("by") : "number";
   short key = q6cli::parseOmKey(by);
@@ -65,7 +65,6 @@ nlohmann::ordered_json listData(const httplib::Request& req, const std::string& 
   d["columns"] = nlohmann::ordered_json::array();
   for (const auto& c : q6cli::kOmListColumns) d["columns"].push_back({{"title", c.title}, {"right", c.right}});
   // Right-aligned columns are marked by the stylesheet (table.entries.om), by position.
-  if (api) d["entries"] = nlohmann::ordered_json::array();
   d["more"] = false;
   d["hasRows"] = false;
   if (!q6cli::omFileExists(kind)) return d;
@@ -81,32 +80,59 @@ nlohmann::ordered_json listData(const httplib::Request& req, const std::string& 
   }
   auto page = file.page(walkKey, positionParam(req), rows, q.empty() ? std::u16string() : qtext);
   std::u16string want = folded(qtext);
+  std::vector<q6cli::EntryField> fields;
+  std::vector<size_t> at;  // where each column's field stands in `fields`
+  size_t shown = 0;
   for (size_t i = 0; i < page.images.size(); ++i) {
-    auto entry = q6cli::decodeEntry(page.images[i], kind);
+    q6cli::entryFields(page.images[i], kind, fields);
+    auto value = [&](const char* name) -> const std::string& {
+      for (const auto& f : fields)
+        if (std::string_view(f.name) == name) return f.text;
+      static const std::string none;
+      return none;
+    };
     if (!q.empty()) {
-      std::u16string have = folded(B_String::fromUtf8(entry.value(byNumber ? "belegnr" : "adrzeile3", "")).str());
+      std::u16string have = folded(B_String::fromUtf8(value(byNumber ? "belegnr" : "adrzeile3")).str());
       if (have.rfind(want, 0) != 0) {
         page.more = false;  // past the last match in key order
         break;
       }
     }
+    ++shown;
     if (api) {
-      d["entries"].push_back(std::move(entry));
+      // As q6aft list --json writes an entry: every field in its order.
+      entries += shown > 1 ? ",\n    {" : "\n    {";
+      for (size_t k = 0; k < fields.size(); ++k) {
+        if (k) entries += ", ";
+        q6cli::appendJsonString(fields[k].name, entries);
+        entries += ": ";
+        q6cli::appendJsonString(fields[k].text, entries);
+      }
+      entries += '}';
       continue;
     }
+    if (at.empty())
+      for (const auto& c : q6cli::kOmListColumns) {
+        size_t k = 0;
+        while (k < fields.size() && std::string_view(fields[k].name) != c.field) ++k;
+        at.push_back(k);
+      }
+    auto column = [&](size_t c) -> const std::string& {
+      static const std::string none;
+      return at[c] < fields.size() ? fields[at[c]].text : none;
+    };
     // The first column links the document; the others are plain texts.
     TemplateData row{TemplateData::type::object}, cells{TemplateData::type::list};
-    const auto& columns = q6cli::kOmListColumns;
-    for (size_t k = 1; k < std::size(columns); ++k) cells.push_back(TemplateData{entry.value(columns[k].field, "")});
-    row["docnr"] = TemplateData{entry.value("belegnr", "")};
-    row["link"] = TemplateData{"/doc/" + entry.value("belegnr", "") + "?kind=" + kind};
+    for (size_t k = 1; k < std::size(q6cli::kOmListColumns); ++k) cells.push_back(TemplateData{column(k)});
+    row["docnr"] = TemplateData{column(0)};
+    row["link"] = TemplateData{"/doc/" + column(0) + "?kind=" + kind};
     row["cells"] = std::move(cells);
-    row["marks"] = TemplateData{entry.value("kennung1", "") + entry.value("kennung2", "")};
-    shown.push_back(row);
+    row["marks"] = TemplateData{value("kennung1") + value("kennung2")};
+    htmlRows.push_back(row);
   }
   d["more"] = page.more;
   if (!page.images.empty()) d["last"] = page.last;
-  d["hasRows"] = api ? !d["entries"].empty() : shown.is_non_empty_list();
+  d["hasRows"] = shown > 0;
   if (page.more)
     d["nextLink"] = "/list/" + kind + "?by=" + d["by"].get<std::string>() + "&after=" + std::to_string(d["last"].get<uint32_t>()) +
                     (rows == kPageRows ? "" : "&rows=" + std::to_string(rows)) +
@@ -119,14 +145,21 @@ nlohmann::ordered_json listData(const httplib::Request& req, const std::string& 
 void addListPages(App& app) {
   app.page(R"(/list/([^/]+))", [](Context& c) {
     TemplateData rows{TemplateData::type::list};
-    nlohmann::ordered_json d = listData(c.req, c.req.matches[1], c.api, rows);
+    std::string entries;
+    nlohmann::ordered_json d = listData(c.req, c.req.matches[1], c.api, rows, entries);
     std::string title = d["kindTitle"].get<std::string>() + " by " + d["by"].get<std::string>();
     if (c.api) {
       d.erase("columns");
       d.erase("kinds");
       d.erase("keys");
       d.erase("hasRows");
-      return c.json(d);
+      // The page's entries as written while read, beside the rest.
+      std::string text = d.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+      text.pop_back();  // the closing brace
+      while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+      text += ",\n  \"entries\": [" + entries + (entries.empty() ? "" : "\n  ") + "]\n}\n";
+      c.res.set_content(text, "application/json; charset=utf-8");
+      return;
     }
     TemplateData data = templateData(d);
     data["rows"] = std::move(rows);
