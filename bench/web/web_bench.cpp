@@ -60,9 +60,9 @@ struct Server {
 };
 
 // Every page of the list, following the next links; returns the rows seen.
-size_t walkList(int port, int rows) {
+size_t walkList(int port, int perPage) {
   httplib::Client c("127.0.0.1", port);
-  std::string path = "/api/list/02?by=number&rows=" + std::to_string(rows);
+  std::string path = "/api/list/02?by=number&rows=" + std::to_string(perPage);
   size_t rows = 0;
   while (!path.empty()) {
     auto r = c.Get(path);
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     std::string label = std::to_string(n) + " entries";
     std::printf("%-34s %10.1fms %10.1fms %8.2f\n", ("list walk, " + label + " (" + std::to_string(rows) + " rows)").c_str(),
                 median(webWalk) * 1000, median(cliList) * 1000, median(webWalk) / median(cliList));
-    std::printf("%-34s %10.1fms %10.1fms %8.2f\n", ("  the same, 200 rows a page").c_str(), median(webWalk200) * 1000,
+    std::printf("%-34s %10.1fms %10.1fms %8.2f\n", "  the same, 200 rows a page", median(webWalk200) * 1000,
                 median(cliList) * 1000, median(webWalk200) / median(cliList));
     std::printf("%-34s %10.1fms %10.1fms %8.2f\n", ("document page, " + label).c_str(), median(webDoc) * 1000,
                 median(cliDoc) * 1000, median(webDoc) / median(cliDoc));
