@@ -18,6 +18,14 @@ namespace {
 
 using detail::layout;
 
+// A shaped element of the document, kept by the host beside the module's
+// records: its outline as JSON in the form the area command reads, so that
+// a view can draw it and compute its area.
+struct formelement {
+  FixedText<12> satzart;
+  FixedText<8000> umriss;
+};
+
 // One entry per record, each one block:
 //   layout<STRUCT>("STRUCT", "TAG of 12   ", {Q6_FIELD(STRUCT, member), ...}),
 // STRUCT starts with its 12-character tag (`FixedText<12> satzart` where the
@@ -102,6 +110,7 @@ std::vector<RecordLayout> makeLayouts() {
                              Q6_PACKED_AT(belegposition, "menge541", 540), Q6_PACKED_AT(belegposition, "menge545", 544),
                              Q6_PACKED_AT(belegposition, "menge549", 548)})
           .tagPrefix(),
+      layout<formelement>("formelement", "FORM        ", {Q6_FIELD(formelement, umriss)}).tagPrefix(),
   });
 }
 

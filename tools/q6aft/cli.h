@@ -121,5 +121,6 @@ void addTransferCommand(CLI::App& app, Session& s);
 void addConfigCommands(CLI::App& app, Session& s);
 void addShopCommands(CLI::App& app, Session& s);
 void addBackupCommand(CLI::App& app, Session& s);
+void addServeCommand(CLI::App& app, Session& s);
 
 }  // namespace q6cli

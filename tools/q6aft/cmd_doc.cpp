@@ -147,7 +147,9 @@ q6host::DocumentFile openDocument(const std::string& docnr, const std::string& k
   }
 }
 
-ordered exported(const std::string& docnr, const std::string& kind) {
+}  // namespace
+
+ordered exportedDocument(const std::string& docnr, const std::string& kind) {
   auto doc = openDocument(docnr, kind);
   ordered body = ordered::parse(doc.toJson());
   ordered j;
@@ -157,11 +159,13 @@ ordered exported(const std::string& docnr, const std::string& kind) {
   return j;
 }
 
+namespace {
+
 void runExport(Session& s, const std::string& docnrIn, const std::string& kindIn) {
   std::string docnr = checkDocNr(docnrIn), kind = kindIn.empty() ? "" : checkKind(kindIn);
   s.open();
   kind = documentKind(docnr, kind);
-  printOrderedJson(exported(docnr, kind));
+  printOrderedJson(exportedDocument(docnr, kind));
 }
 
 // Texts as they are, numbers without a needless ".0"; zero and blank give "".
@@ -179,7 +183,7 @@ void runShow(Session& s, const std::string& docnrIn, const std::string& kindIn) 
   std::string docnr = checkDocNr(docnrIn), kind = kindIn.empty() ? "" : checkKind(kindIn);
   s.open();
   kind = documentKind(docnr, kind);
-  ordered j = exported(docnr, kind);
+  ordered j = exportedDocument(docnr, kind);
   if (s.opt.json) {
     printOrderedJson(j);
     return;

@@ -12,39 +12,9 @@
 namespace q6cli {
 namespace {
 
-struct KeyName {
-  const char* name;
-  const char* field;
-};
-// Key numbers 0..8 of the order-management files, by the names users type.
-constexpr KeyName kKeys[9] = {
-    {"number", "belegnr"},   {"customer", "adrkenn1"}, {"name", "adrzeile3"},
-    {"date", "kopfdatum3"},  {"status", "belegstatus"}, {"mark1", "kennung1"},
-    {"mark2", "kennung2"},   {"name2", "adr2zeile3"},   {"week", "terminwoche1"},
-};
-
-short parseKey(const std::string& by) {
-  if (by.size() == 1 && by[0] >= '0' && by[0] <= '8') return static_cast<short>(by[0] - '0');
-  for (short k = 0; k < 9; ++k)
-    if (by == kKeys[k].name || by == kKeys[k].field) return k;
-  std::string names;
-  for (const auto& k : kKeys) names += std::string(names.empty() ? "" : ", ") + k.name;
-  throw UserError("unknown key '" + by + "': use 0 to 8 or one of " + names, 2);
-}
-
-// Columns of the table, by field name of the head.
-struct Column {
-  const char* title;
-  const char* field;
-  bool right = false;
-};
-constexpr Column kColumns[] = {
-    {"Beleg", "belegnr"},       {"Kunde", "adrkenn1"},           {"Name", "adrzeile3"},
-    {"Ort", "adrzeile5"},       {"Liefertermin", "termindatum1"}, {"Woche", "terminwoche1"},
-    {"Bearbeiter", "bearbeitername"}, {"Erfasst", "kopfdatum1"}, {"Geändert", "kopfdatum2"},
-    {"St", "belegstatus"},        {"Betrag", "wert1", true},       {"Netto", "wert2", true},
-};
-constexpr size_t kColumnCount = std::size(kColumns);
+// The columns of the table, as the web view shows them too.
+constexpr const auto& kColumns = kOmListColumns;
+constexpr size_t kColumnCount = std::size(kOmListColumns);
 
 // Rows go out as they are read, so a list of any length needs the memory of
 // one entry. Each column is as wide as its field can be, so the table stays
@@ -102,31 +72,6 @@ class TableOut {
   const std::string none_;
 };
 
-// JSON text of a string, escaped as the JSON library escapes it.
-void appendJsonString(const std::string& s, std::string& out) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += char(c);
-        }
-    }
-  }
-  out += '"';
-}
 
 // The document `{"kind", "key", "by", "entries": [...]}` with two-space
 // indents, written entry by entry.
@@ -136,7 +81,7 @@ class JsonOut {
     out_ = "{\n  \"kind\": ";
     appendJsonString(kind, out_);
     out_ += ",\n  \"key\": " + std::to_string(key) + ",\n  \"by\": ";
-    appendJsonString(kKeys[key].name, out_);
+    appendJsonString(omKeys()[static_cast<size_t>(key)].name, out_);
     out_ += ",\n  \"entries\": [";
     flush();
   }
@@ -168,7 +113,7 @@ class JsonOut {
 
 void runList(Session& s, const std::string& kindIn, const std::string& by) {
   std::string kind = checkKind(kindIn);
-  short key = parseKey(by);
+  short key = parseOmKey(by);
   s.open();
   // Opened before anything is printed: a file that cannot be opened is one
   // error line, not the start of a list.

@@ -4,6 +4,8 @@
 
 #include <Pevra/B_String.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ bool documentExists(const std::string& docnr, const std::string& kind);
 std::vector<std::string> documentsOfKind(const std::string& kind);
 // The kind of an existing document; with several, `kind` must choose.
 std::string documentKind(const std::string& docnr, const std::string& kind);
+
+// {"belegnr", "kind", "records": [...]} as doc export writes it.
+nlohmann::ordered_json exportedDocument(const std::string& docnr, const std::string& kind);
 
 // Holds a document open on a position block (5 unless told) for the life of
 // the object, as the host does for the module. A failed open is a UserError.

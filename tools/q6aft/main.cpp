@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   addConfigCommands(app, session);
   addShopCommands(app, session);
   addBackupCommand(app, session);
+  addServeCommand(app, session);
 
   static std::vector<std::string> helpFor;
   auto* help = app.add_subcommand("help", "Show the help of a command (the same as COMMAND --help)");

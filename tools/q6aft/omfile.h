@@ -22,6 +22,28 @@ bool omFileExists(const std::string& kind);
 // The folder of the order-management files (area path 2).
 std::filesystem::path omFolder();
 
+// The nine keys of the order-management files, by the names users type.
+struct OmKey {
+  const char* name;
+  const char* field;
+};
+const std::vector<OmKey>& omKeys();
+// 0..8 or a key's name or field name; a UserError (exit 2) otherwise.
+short parseOmKey(const std::string& by);
+
+// The columns a list of entries shows, by head field.
+struct OmColumn {
+  const char* title;
+  const char* field;
+  bool right = false;
+};
+inline constexpr OmColumn kOmListColumns[] = {
+    {"Beleg", "belegnr"},       {"Kunde", "adrkenn1"},           {"Name", "adrzeile3"},
+    {"Ort", "adrzeile5"},       {"Liefertermin", "termindatum1"}, {"Woche", "terminwoche1"},
+    {"Bearbeiter", "bearbeitername"}, {"Erfasst", "kopfdatum1"}, {"Geändert", "kopfdatum2"},
+    {"St", "belegstatus"},        {"Betrag", "wert1", true},       {"Netto", "wert2", true},
+};
+
 class OmFile {
  public:
   explicit OmFile(const std::string& kind);  // opens (creates when missing)
@@ -31,6 +53,16 @@ class OmFile {
 
   // Calls `row` with each record image (as 16-bit units) in key order.
   void walk(short key, const std::function<void(const std::vector<uint8_t>&)>& row);
+  // Up to `count` entries in the order of `key`, after the entry at the
+  // record position `after` (0: from the first), or from the first entry at
+  // or after `from` on that key when `from` is not empty. A page continues by
+  // position, so the 1000th page costs what the first does.
+  struct Page {
+    std::vector<std::vector<uint8_t>> images;
+    uint32_t last = 0;  // the record position of the last entry
+    bool more = false;
+  };
+  Page page(short key, uint32_t after, size_t count, const std::u16string& from = {});
   // Whether the file has an entry for `docnr`.
   bool contains(const std::string& docnr);
   // The entry's record image; empty when there is none.
@@ -52,6 +84,9 @@ struct EntryField {
 // An entry's head fields and, for the kinds that have them, its totals, in
 // one order per kind. `out` is reused, so a walk allocates nothing per entry.
 void entryFields(const std::vector<uint8_t>& image, const std::string& kind, std::vector<EntryField>& out);
+// The JSON text of a string, escaped as the JSON library escapes it,
+// appended to `out` (for output written as it is read).
+void appendJsonString(const std::string& s, std::string& out);
 // The same by name.
 nlohmann::ordered_json decodeEntry(const std::vector<uint8_t>& image, const std::string& kind);
 
