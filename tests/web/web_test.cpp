@@ -122,6 +122,8 @@ class Web : public ::testing::Test {
 };
 
 TEST_F(Web, EveryPageAndItsApiAnswer) {
+  // A request that waits for the planning (no planning program named).
+  ASSERT_EQ(q6({"transfer", "24000311", "--call", "2"}).exitCode, 0);
   startServer();
   struct Case {
     const char* path;
@@ -138,6 +140,8 @@ TEST_F(Web, EveryPageAndItsApiAnswer) {
       {"/api/delivery", 200, "\"records\""},
       {"/kapa", 200, "24000311"},
       {"/api/kapa", 200, "\"kapastatus\""},
+      {"/kapa", 200, "Planning queue"},
+      {"/kapa", 200, ".json</code>"},
       {"/assets/app.css", 200, "body"},
       {"/assets/layout.mustache", 404, ""},
       {"/list/07", 400, "kind"},

@@ -9,12 +9,21 @@
 #include <omfile.h>
 
 #include <Q6Aft/exports/exports.h>
+#include <Q6Host/capacity_planning.h>
+#include <Q6Host/installation.h>
 
 namespace q6web {
 
 void addCapacityPages(App& app) {
   app.page("/kapa", [](Context& c) {
     nlohmann::json d{{"orders", nlohmann::json::array()}};
+    // The requests waiting for the planning, in the installation or the shop.
+    auto queue = q6host::PlanningQueue::open(*q6host::activeInstallation());
+    d["queue"] = queue->waiting();
+    d["queueWhere"] = queue->where();
+    d["hasQueue"] = !d["queue"].empty();
+    d["shop"] = queue->shop();
+    d["plannerServing"] = queue->shop() && queue->plannerServing();
     if (q6cli::omFileExists("02")) {
       q6cli::OmFile file("02");
       auto page = file.page(0, 0, 200);
