@@ -149,6 +149,16 @@ q6host::DocumentFile openDocument(const std::string& docnr, const std::string& k
 
 }  // namespace
 
+std::string fieldText(const ordered& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (!v.is_number()) return v.dump();
+  double d = v.get<double>();
+  if (d == 0) return "";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.12g", d);
+  return buf;
+}
+
 ordered exportedDocument(const std::string& docnr, const std::string& kind) {
   auto doc = openDocument(docnr, kind);
   ordered body = ordered::parse(doc.toJson());
@@ -168,16 +178,6 @@ void runExport(Session& s, const std::string& docnrIn, const std::string& kindIn
   printOrderedJson(exportedDocument(docnr, kind));
 }
 
-// Texts as they are, numbers without a needless ".0"; zero and blank give "".
-std::string fieldText(const ordered& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (!v.is_number()) return v.dump();
-  double d = v.get<double>();
-  if (d == 0) return "";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.12g", d);
-  return buf;
-}
 
 void runShow(Session& s, const std::string& docnrIn, const std::string& kindIn) {
   std::string docnr = checkDocNr(docnrIn), kind = kindIn.empty() ? "" : checkKind(kindIn);

@@ -27,6 +27,9 @@ std::vector<std::string> documentsOfKind(const std::string& kind);
 // The kind of an existing document; with several, `kind` must choose.
 std::string documentKind(const std::string& docnr, const std::string& kind);
 
+// A field's value as doc show prints it: texts as they are, numbers without
+// a needless ".0"; zero and blank give "".
+std::string fieldText(const nlohmann::ordered_json& value);
 // {"belegnr", "kind", "records": [...]} as doc export writes it.
 nlohmann::ordered_json exportedDocument(const std::string& docnr, const std::string& kind);
 

@@ -20,15 +20,6 @@ constexpr Group kGroups[] = {
     {"Shaped elements", "FORM"},
 };
 
-std::string fieldText(const nlohmann::ordered_json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (!v.is_number()) return v.dump();
-  double d = v.get<double>();
-  if (d == 0) return "";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.12g", d);
-  return buf;
-}
 
 // A shaped element: its area and the picture of how it was found, or why
 // its outline could not be read.
@@ -76,7 +67,7 @@ void addDocumentPages(App& app) {
       std::string tag = r.value("tag", std::string());
       nlohmann::json fields = nlohmann::json::array();
       for (const auto& [name, value] : r["fields"].items()) {
-        std::string text = fieldText(value);
+        std::string text = q6cli::fieldText(value);
         if (text.find_first_not_of(std::string(" \0", 2)) == std::string::npos) continue;
         fields.push_back({{"name", name}, {"value", text}});
       }
