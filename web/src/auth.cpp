@@ -102,8 +102,9 @@ std::optional<Role> checkPassword(const fs::path& home, const std::string& name,
         return std::string();
       return std::string(h);
     }();
-    if (!dummy.empty() && crypto_pwhash_str_verify(dummy.c_str(), password.data(), password.size()) == 0) {
-      // cannot happen: the dummy's password is not a user's
+    if (!dummy.empty()) {
+      int unused = crypto_pwhash_str_verify(dummy.c_str(), password.data(), password.size());
+      (void)unused;  // only the time it takes matters
     }
     return std::nullopt;
   }
