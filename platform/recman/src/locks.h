@@ -3,8 +3,9 @@
 // Each position block has its own open file description, so its locks
 // conflict with every other block's, in this process or another, and die
 // with the block's descriptor or the process. Byte 0 marks an open file
-// (shared by normal opens, exclusive for an exclusive open); record n is
-// byte kRecordBase + n.
+// (shared by normal opens, exclusive for an exclusive open); byte 1 is the
+// turn of the one process writing the file's log back; record n is byte
+// kRecordBase + n.
 #pragma once
 
 #include "backend.h"
@@ -17,12 +18,15 @@
 namespace recman::detail {
 
 constexpr off_t kOpenByte = 0;
+constexpr off_t kLogTurnByte = 1;
 constexpr off_t kRecordBase = 16;
 inline off_t recordByte(int64_t id) { return kRecordBase + off_t(id); }
 
 int openLockFile(const std::string& path);
 // Shared (write = false) or exclusive lock of one byte, without waiting.
 bool tryLock(int fd, off_t at, bool write);
+// Exclusive lock of `len` bytes from `at`, waiting for it with `wait`.
+bool lockRange(int fd, off_t at, off_t len, bool wait);
 void unlockByte(int fd, off_t at);
 void unlockAll(int fd);
 // Does another open file description hold a lock on this byte?

@@ -59,7 +59,7 @@ class SqliteBackend final : public Backend {
     // path. What is kept is the database for the next open, if the path
     // still names it.
     auto& sf = static_cast<SqliteFile&>(f);
-    return leaveLog(sf, false) && noteClosed(sf);
+    return closeLog(sf, false) && noteClosed(sf);
   }
 
   void runLevel(File& f, bool run) override { setRun(static_cast<SqliteFile&>(f), run); }
@@ -91,7 +91,7 @@ class SqliteBackend final : public Backend {
       setRun(*sf, false);
       bool synced = std::find(filled.begin(), filled.end(), sf) != filled.end() ||
                     std::find(clean.begin(), clean.end(), sf) != clean.end();
-      keep.push_back(leaveLog(*sf, synced) && noteClosed(*sf));
+      keep.push_back(closeLog(*sf, synced) && noteClosed(*sf));
     }
   }
 

@@ -82,7 +82,7 @@ Status SqliteFile::step(StepQuery q, int64_t id, Row& row) {
 Status SqliteFile::insert(const uint8_t* data, size_t bytes, const std::vector<std::string>& w, int64_t& id) {
   sqlite3_stmt* s = insertStmt();
   if (!s) return status::ioError;
-  if (run) enterLog(*this);  // a run's first write: into log mode
+  enterLog(*this);  // the first write: into log mode
   int rc;
   {
     Use q(s);
@@ -100,7 +100,7 @@ Status SqliteFile::update(int64_t id, int64_t ver, const uint8_t* data, size_t b
                           const std::vector<std::string>& w) {
   sqlite3_stmt* s = updateStmt();
   if (!s) return status::ioError;
-  if (run) enterLog(*this);  // a run's first write: into log mode
+  enterLog(*this);  // the first write: into log mode
   int rc;
   {
     Use q(s);
@@ -118,7 +118,7 @@ Status SqliteFile::update(int64_t id, int64_t ver, const uint8_t* data, size_t b
 Status SqliteFile::erase(int64_t id, int64_t ver) {
   sqlite3_stmt* s = deleteStmt();
   if (!s) return status::ioError;
-  if (run) enterLog(*this);  // a run's first write: into log mode
+  enterLog(*this);  // the first write: into log mode
   int rc;
   {
     Use q(s);

@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include "keys.h"
+#include "locks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -102,33 +103,17 @@ std::string temporaryName(const std::string& path) {
          std::to_string(now & 0xFFFFFF);
 }
 
-// The log files SQLite keeps beside a database in write-ahead-log mode
-// (earlier versions of this format), and with `journal` its rollback journal.
-void removeCompanions(const std::string& path, bool journal) {
-  for (const char* suffix : {"-wal", "-shm"}) ::unlink((path + suffix).c_str());
-  if (journal) ::unlink((path + "-journal").c_str());
+// The files SQLite keeps beside a database: its log, the log's index and
+// its rollback journal.
+void removeCompanions(const std::string& path) {
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
 }
 
-// Removes the log and its index beside `path` unless a connection uses
-// them: every connection holds a read lock on the index's byte 128.
-void removeStaleLog(const std::string& path) {
-  std::string index = path + "-shm";
-  int fd = ::open(index.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno == ENOENT) ::unlink((path + "-wal").c_str());
-    return;
-  }
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 128;
-  fl.l_len = 1;
-  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) {
-    ::unlink((path + "-wal").c_str());
-    ::unlink(index.c_str());
-  }
-  ::close(fd);
-}
+// SQLite's lock bytes of a database (pending, reserved, shared). Whoever
+// holds them all for writing keeps every connection out before it could
+// open the file's log, its index or its journal.
+constexpr off_t kSqliteLockStart = 0x40000000;
+constexpr off_t kSqliteLockBytes = 512;
 
 void syncFolder(const std::string& path) {
   int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -139,8 +124,17 @@ void syncFolder(const std::string& path) {
 
 // Moves the finished file into place atomically; without `replace` an
 // existing file (even one created a moment ago by another process) stays
-// and gives 59.
+// and gives 59. The new file is locked against every connection until the
+// log, index and journal left at its name by a file that had it before are
+// gone: nobody can have opened them for the new file yet, and they must
+// never be read as its own.
 Status publish(const std::string& temp, const std::string& path, bool replace) {
+  int guard = ::open(temp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (guard < 0 || !lockRange(guard, kSqliteLockStart, kSqliteLockBytes, false)) {
+    if (guard >= 0) ::close(guard);
+    ::unlink(temp.c_str());
+    return status::createIoError;
+  }
   int rc = replace ? ::rename(temp.c_str(), path.c_str())
                    : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
   if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
@@ -152,11 +146,14 @@ Status publish(const std::string& temp, const std::string& path, bool replace) {
   if (rc != 0) {
     int e = errno;
     ::unlink(temp.c_str());
+    ::close(guard);
     if (e == EEXIST) return status::fileExists;
     Status st = statusOfErrno(e, status::createIoError);
     return st == status::fileNotFound ? status::createIoError : st;
   }
+  removeCompanions(path);
   syncFolder(path);
+  ::close(guard);
   return status::ok;
 }
 
@@ -232,8 +229,7 @@ Status sqliteStatus(int rc) {
 SqliteFile::~SqliteFile() {
   dropStatements();
   // An engine ending with blocks still open leaves its files whole too.
-  if (db && wal) leaveLog(*this, false);
-  if (db) sqlite3_close_v2(db);
+  if (db && closeLog(*this, false)) sqlite3_close_v2(db);
 }
 
 void SqliteFile::dropStatements() {
@@ -492,8 +488,17 @@ bool backfill(SqliteFile& f) {
   return rc == SQLITE_OK && log == done;
 }
 
+namespace {
+
+// Also a connection that followed another process into log mode: it then
+// holds a lock on the file and on the log's index.
+bool inLog(SqliteFile& f) {
+  if (!f.wal && firstText(f.db, "PRAGMA journal_mode") == "wal") f.wal = true;
+  return f.wal;
+}
+
 bool leaveLog(SqliteFile& f, bool synced) {
-  if (!f.wal) return true;
+  if (!inLog(f)) return true;
   // Another process using the log holds it: no waiting for it, it writes
   // the log back when it is done.
   sqlite3_busy_timeout(f.db, 0);
@@ -514,6 +519,29 @@ bool leaveLog(SqliteFile& f, bool synced) {
   applyLevel(f);
   sqlite3_busy_timeout(f.db, kBusyMs);
   return !f.wal;
+}
+
+}  // namespace
+
+bool closeLog(SqliteFile& f, bool synced) {
+  if (!inLog(f)) return true;
+  // One process at a time: of two closing together, the second finds the
+  // first one's connection gone and writes the log back.
+  int turn = openLockFile(f.lockPath);
+  if (turn >= 0 && !lockRange(turn, kLogTurnByte, 1, true)) {
+    ::close(turn);
+    turn = -1;
+  }
+  bool whole = leaveLog(f, synced);
+  if (!whole) {
+    // Another process still uses the log; it writes it back when it is
+    // done, once this connection no longer holds it.
+    f.dropStatements();
+    sqlite3_close_v2(f.db);
+    f.db = nullptr;
+  }
+  if (turn >= 0) ::close(turn);
+  return whole;
 }
 
 void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
@@ -565,7 +593,7 @@ Status buildFile(const std::string& temp, const FileSpec& spec, const Options& o
   sqlite3_close_v2(db);
   if (result != status::ok) {
     ::unlink(temp.c_str());
-    removeCompanions(temp, true);
+    removeCompanions(temp);
   }
   return result;
 }
@@ -590,17 +618,9 @@ Status createFile(const std::string& path, const FileSpec& spec, const Options& 
   }
   std::string temp = temporaryName(path);
   if (Status built = buildFile(temp, spec, options)) return built;
-  if (exists) {
-    // Not one of ours, or damaged: the new file takes its place whole.
-    removeCompanions(path, true);
-    return publish(temp, path, true);
-  }
-  // A log left beside a file no longer there must not be read as this
-  // one's. A rollback journal is left alone: it may already belong to a
-  // file another process has just put there and is writing; so is a log in
-  // use (another creator's file, already there and open).
-  if (::access(path.c_str(), F_OK) != 0) removeStaleLog(path);
-  return publish(temp, path, false);
+  // One that exists is not one of ours, or damaged: the new file takes its
+  // place whole.
+  return publish(temp, path, exists);
 }
 
 }  // namespace recman::detail

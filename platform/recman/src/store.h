@@ -123,11 +123,13 @@ Status readSpec(sqlite3* db, FileSpec& spec);
 // Log mode, for a run's writes: entering it rewrites one header field only
 // (whole in any state a power cut leaves), so it needs no sync.
 void enterLog(SqliteFile& f);
-// Writes the log back into the file and leaves log mode, so that the file
-// is whole at its path again; false while another process still uses the
-// log (the file then stays in log mode). With `synced`, the log and the
-// file were made durable already (a run's durable point).
-bool leaveLog(SqliteFile& f, bool synced);
+// At the last close here: writes the log back into the file and leaves log
+// mode, so that the file is whole at its path again, one process at a time.
+// False while another process still uses the log: the connection is then
+// closed (the file stays in log mode until the other one closes it). With
+// `synced`, the log and the file were made durable already (a run's
+// durable point).
+bool closeLog(SqliteFile& f, bool synced);
 // Copies the log into the file without a sync (after the log was made
 // durable); false when a reader elsewhere kept part of it back.
 bool backfill(SqliteFile& f);
