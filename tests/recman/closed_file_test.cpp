@@ -136,6 +136,37 @@ TEST_F(ClosedFile, AnotherProcessDeletesAndCreatesItAgain) {
   clean(path);
 }
 
+TEST_F(ClosedFile, DeletedUnderAWriterThenCreatedAgainIsReadThroughNoLogButItsOwn) {
+  // The writer's log and index stay at the file's name while it has the
+  // deleted file open; the new file must neither be read through them nor
+  // lose its own log when the writer closes the old file at last.
+  Child writer([p = path](int in, int out) {
+    Engine e{Options{}};
+    Block b(e);
+    Status st = b.open(p);
+    for (const char16_t* k : {u"A000", u"B000"})
+      if (st == 0) st = b.put(op::insert, rec(k, u"DUP", k));
+    tell(out, code(st));
+    if (wait(in)) tell(out, code(b.close()));
+  });
+  Child other = reader();
+  ASSERT_EQ(writer.receive(), code(0));
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  Engine e{Options{}};
+  ASSERT_EQ(e.create(path, fixtureSpec(), false), 0);
+  EXPECT_EQ(keys(path), u"");
+  Block b(e);
+  ASSERT_EQ(b.open(path), 0);
+  ASSERT_EQ(b.put(op::insert, rec(u"N000", u"NEW", u"N1")), 0);
+  writer.send('c');
+  ASSERT_EQ(writer.receive(), code(0));
+  other.send('r');
+  EXPECT_EQ(other.receive(), '1');
+  ASSERT_EQ(b.close(), 0);
+  EXPECT_EQ(keys(path), u"N000");
+  clean(path);
+}
+
 TEST_F(ClosedFile, ABackupCopiedBackIsWhatEveryoneReads) {
   Child other = reader();
   {

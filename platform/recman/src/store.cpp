@@ -525,6 +525,14 @@ bool leaveLog(SqliteFile& f, bool synced) {
 
 bool closeLog(SqliteFile& f, bool synced) {
   if (!inLog(f)) return true;
+  // A file no longer at its path (deleted or replaced meanwhile): SQLite
+  // removes a log and its index by their names, which may be the new
+  // file's by now.
+  struct stat st {};
+  if (::stat(f.path.c_str(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
+    int keep = 1;
+    sqlite3_file_control(f.db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+  }
   // One process at a time: of two closing together, the second finds the
   // first one's connection gone and writes the log back.
   int turn = openLockFile(f.lockPath);
