@@ -245,6 +245,32 @@ void OpenClose(benchmark::State& state, bool raw) {
   }
 }
 
+// What the module does most: open a file, read one record by key, close it.
+void OpenReadClose(benchmark::State& state, bool raw) {
+  Fixture f;
+  f.fill(kRecords);
+  f.engine.close(f.pb);  // each round is the file's only use
+  std::vector<uint8_t> buf(1640);
+  int n = 0;
+  for (auto _ : state) {
+    int i = (n++ * 7919) % kRecords;
+    if (raw) {
+      Raw r(f.path, "FULL", false);
+      sqlite3_stmt* q = r.prepare("SELECT id, ver, data, k0 FROM recman_rec WHERE k0 = ?1 ORDER BY k0, id LIMIT 1");
+      std::string w = weight0(i);
+      sqlite3_bind_blob(q, 1, w.data(), int(w.size()), SQLITE_STATIC);
+      if (sqlite3_step(q) != SQLITE_ROW) state.SkipWithError("raw get");
+      sqlite3_finalize(q);
+    } else {
+      PositionBlock pb;
+      std::u16string k = number(i, 8);
+      uint16_t len = 1640;
+      if (f.engine.open(pb, f.path) || f.engine.call(op::getEqual, pb, buf.data(), len, k, 0) || f.engine.close(pb))
+        state.SkipWithError("open/get/close");
+    }
+  }
+}
+
 long residentKb() {
   long pages = 0, resident = 0;
   std::ifstream("/proc/self/statm") >> pages >> resident;
@@ -324,4 +350,6 @@ BENCHMARK_CAPTURE(Update, recman, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Update, raw_sqlite_wal, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenClose, recman_cached, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenClose, raw_sqlite_uncached, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenReadClose, recman_cached, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenReadClose, raw_sqlite_uncached, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemoryOverAMillionCalls)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -43,7 +43,17 @@ Status countOf(sqlite3_stmt* s, uint64_t& n) {
 
 }  // namespace
 
+void SqliteFile::readSoMuch() {
+  // A read in log mode costs half of one in the rollback journal, which
+  // locks the file and looks for a hot journal each time; entering and
+  // leaving log mode costs a few hundred reads. So a file read this much
+  // while open here enters it, and a short use stays as it was.
+  constexpr unsigned kReadsBeforeLog = 256;
+  if (!wal && ++reads == kReadsBeforeLog) enterLog(*this);
+}
+
 Status SqliteFile::keyed(size_t key, SqlKey kind, const std::string* w, int64_t id, Row& row) {
+  readSoMuch();
   sqlite3_stmt* s = keyQuery(key, kind);
   if (!s) return status::ioError;
   Use q(s);
@@ -72,6 +82,7 @@ Status SqliteFile::key(size_t key, KeyQuery q, const std::string* w, int64_t id,
 }
 
 Status SqliteFile::step(StepQuery q, int64_t id, Row& row) {
+  readSoMuch();
   sqlite3_stmt* s = stepQuery(q);
   if (!s) return status::ioError;
   Use u(s);

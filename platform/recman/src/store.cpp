@@ -524,6 +524,7 @@ bool leaveLog(SqliteFile& f, bool synced) {
 }  // namespace
 
 bool closeLog(SqliteFile& f, bool synced) {
+  f.reads = 0;
   if (!inLog(f)) return true;
   // A file no longer at its path (deleted or replaced meanwhile): SQLite
   // removes a log and its index by their names, which may be the new

@@ -60,6 +60,8 @@ struct SqliteFile final : File, Store {
   // open (cheap commits and reads), and after a close that could not write
   // the log back (another process still uses it): then it is not cached.
   bool wal = false;
+  // Reads since the last close here (see readSoMuch).
+  unsigned reads = 0;
   // Written since the last durable point of a run.
   bool dirty = false;
   // The commit level the engine was given, and whether a run holds it off:
@@ -92,6 +94,8 @@ struct SqliteFile final : File, Store {
   void dropStatements();
 
  private:
+  // Counts a read; a file read long enough while open enters log mode.
+  void readSoMuch();
   sqlite3_stmt* prepare(const std::string& sql);
   Status keyed(size_t key, SqlKey q, const std::string* w, int64_t id, Row& row);
   std::vector<std::array<sqlite3_stmt*, kKeyQueries>> keyStmts_;
