@@ -235,9 +235,8 @@ TEST(DocumentImport, TheLogOfAKilledWriterOfTheOldDocumentStaysWithIt) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
-  // Its records are all in the file (closed files are whole); nothing of it
-  // may be played onto the new document either way.
-  EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+  // Its records are all in the file and the log beside it (the file was
+  // open in log mode); nothing of it may be played onto the new document.
   {
     auto old = DocumentFile::open(file).records();
     ASSERT_EQ(old.size(), 30u);

@@ -167,6 +167,35 @@ TEST_F(ClosedFile, DeletedUnderAWriterThenCreatedAgainIsReadThroughNoLogButItsOw
   clean(path);
 }
 
+TEST_F(ClosedFile, ARenamedFileTakesTheLogOfItsKilledWriterAlongAndNoneOfTheName) {
+  // Two writers killed with their files open leave their logs beside them.
+  auto killedWriter = [](const std::string& file, const char16_t* key) {
+    Child writer([file, key](int in, int out) {
+      Engine e{Options{}};
+      Block b(e);
+      Status st = b.open(file);
+      if (st == 0) st = b.put(op::insert, rec(key, u"DUP", key));
+      tell(out, code(st));
+      wait(in);
+    });
+    ASSERT_EQ(writer.receive(), code(0));
+    writer.killNow();
+  };
+  const std::string other = dir + "/other.dta";
+  {
+    Engine e{Options{}};
+    ASSERT_EQ(e.create(other, fixtureSpec(), true), 0);
+    write(e, other, {u"X000"});
+  }
+  killedWriter(path, u"A000");
+  killedWriter(other, u"Y000");
+  Engine e{Options{}};
+  ASSERT_EQ(e.rename(path, other), 0);
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_EQ(keys(other), u"A000");
+  clean(other);
+}
+
 TEST_F(ClosedFile, ABackupCopiedBackIsWhatEveryoneReads) {
   Child other = reader();
   {

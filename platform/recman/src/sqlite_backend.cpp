@@ -121,9 +121,17 @@ class SqliteBackend final : public Backend {
   Status rename(const std::string& from, const std::string& to) override {
     if (!exists(from)) return status::fileNotFound;
     if (openAnywhere(from) || (exists(to) && openAnywhere(to))) return status::fileLocked;
-    if (::rename(from.c_str(), to.c_str()) != 0)
-      return errno == EACCES || errno == EPERM || errno == EROFS ? status::accessDenied : status::ioError;
-    return status::ok;
+    // A log or journal a killed writer left beside it goes into the file
+    // first, so that the file moves whole.
+    if (exists(from + "-wal") || exists(from + "-journal")) {
+      std::unique_ptr<SqliteFile> f;
+      if (openFile(from, options_, f) == status::ok) f.reset();
+      if (exists(from + "-wal")) return status::fileLocked;
+    }
+    int e = moveInto(from, to, true);
+    if (e == 0) return status::ok;
+    if (e == EBUSY) return status::fileLocked;
+    return e == EACCES || e == EPERM || e == EROFS ? status::accessDenied : status::ioError;
   }
 
   Status list(const std::string& folder, std::vector<std::string>& names) override {

@@ -124,37 +124,14 @@ void syncFolder(const std::string& path) {
 
 // Moves the finished file into place atomically; without `replace` an
 // existing file (even one created a moment ago by another process) stays
-// and gives 59. The new file is locked against every connection until the
-// log, index and journal left at its name by a file that had it before are
-// gone: nobody can have opened them for the new file yet, and they must
-// never be read as its own.
+// and gives 59.
 Status publish(const std::string& temp, const std::string& path, bool replace) {
-  int guard = ::open(temp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (guard < 0 || !lockRange(guard, kSqliteLockStart, kSqliteLockBytes, false)) {
-    if (guard >= 0) ::close(guard);
-    ::unlink(temp.c_str());
-    return status::createIoError;
-  }
-  int rc = replace ? ::rename(temp.c_str(), path.c_str())
-                   : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-  if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
-    // A file system without the no-replace rename: a hard link fails as well
-    // when the name is taken.
-    rc = ::link(temp.c_str(), path.c_str());
-    if (rc == 0) ::unlink(temp.c_str());
-  }
-  if (rc != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    ::close(guard);
-    if (e == EEXIST) return status::fileExists;
-    Status st = statusOfErrno(e, status::createIoError);
-    return st == status::fileNotFound ? status::createIoError : st;
-  }
-  removeCompanions(path);
-  syncFolder(path);
-  ::close(guard);
-  return status::ok;
+  int e = moveInto(temp, path, replace);
+  if (e == 0) return status::ok;
+  ::unlink(temp.c_str());
+  if (e == EEXIST) return status::fileExists;
+  Status st = statusOfErrno(e, status::createIoError);
+  return st == status::fileNotFound ? status::createIoError : st;
 }
 
 int schemaVersion(sqlite3* db) {
@@ -208,6 +185,34 @@ Status writeSchema(sqlite3* db, const FileSpec& spec, bool inPlace) {
 }
 
 }  // namespace
+
+int moveInto(const std::string& from, const std::string& to, bool replace) {
+  // The moved file is locked against every connection until the log, index
+  // and journal left at its new name by a file that had it before are gone:
+  // nobody can have opened them for it yet, and they must never be read as
+  // its own.
+  int guard = ::open(from.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (guard < 0) return errno;
+  if (!lockRange(guard, kSqliteLockStart, kSqliteLockBytes, false)) {
+    ::close(guard);
+    return EBUSY;
+  }
+  int rc = replace ? ::rename(from.c_str(), to.c_str())
+                   : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the no-replace rename: a hard link fails as well
+    // when the name is taken.
+    rc = ::link(from.c_str(), to.c_str());
+    if (rc == 0) ::unlink(from.c_str());
+  }
+  int e = rc == 0 ? 0 : errno;
+  if (e == 0) {
+    removeCompanions(to);
+    syncFolder(to);
+  }
+  ::close(guard);
+  return e;
+}
 
 Status sqliteStatus(int rc) {
   switch (rc & 0xFF) {

@@ -123,6 +123,10 @@ bool noteClosed(SqliteFile& f);
 // connections stay sound, anything else is replaced.
 Status createFile(const std::string& path, const FileSpec& spec, const Options& options, bool replace);
 Status readSpec(sqlite3* db, FileSpec& spec);
+// Renames a closed file (without `replace` only to a free name), and removes
+// what a file that had the new name before left beside it; 0 or an errno
+// value, EBUSY while a connection uses the file.
+int moveInto(const std::string& from, const std::string& to, bool replace);
 
 // Log mode, for a run's writes: entering it rewrites one header field only
 // (whole in any state a power cut leaves), so it needs no sync.
