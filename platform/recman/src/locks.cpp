@@ -91,9 +91,7 @@ Status waitLock(LockSet& locks, int64_t item, int waitMs) {
   }
 }
 
-bool lockRange(int fd, off_t at, off_t len, bool wait) {
-  return setLock(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, F_WRLCK, at, len);
-}
+bool lockRange(int fd, off_t at, off_t len) { return setLock(fd, F_OFD_SETLK, F_WRLCK, at, len); }
 
 void unlockByte(int fd, off_t at) { setLock(fd, F_OFD_SETLK, F_UNLCK, at, 1); }
 void unlockAll(int fd) { setLock(fd, F_OFD_SETLK, F_UNLCK, 0, 0); }

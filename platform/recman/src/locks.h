@@ -25,8 +25,8 @@ inline off_t recordByte(int64_t id) { return kRecordBase + off_t(id); }
 int openLockFile(const std::string& path);
 // Shared (write = false) or exclusive lock of one byte, without waiting.
 bool tryLock(int fd, off_t at, bool write);
-// Exclusive lock of `len` bytes from `at`, waiting for it with `wait`.
-bool lockRange(int fd, off_t at, off_t len, bool wait);
+// Exclusive lock of `len` bytes from `at`, without waiting.
+bool lockRange(int fd, off_t at, off_t len);
 void unlockByte(int fd, off_t at);
 void unlockAll(int fd);
 // Does another open file description hold a lock on this byte?

@@ -193,7 +193,7 @@ int moveInto(const std::string& from, const std::string& to, bool replace) {
   // its own.
   int guard = ::open(from.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (guard < 0) return errno;
-  if (!lockRange(guard, kSqliteLockStart, kSqliteLockBytes, false)) {
+  if (!lockRange(guard, kSqliteLockStart, kSqliteLockBytes)) {
     ::close(guard);
     return EBUSY;
   }
@@ -541,10 +541,17 @@ bool closeLog(SqliteFile& f, bool synced) {
   }
   // One process at a time: of two closing together, the second finds the
   // first one's connection gone and writes the log back.
+  // Bounded: a process stopped in its turn leaves the file in log mode
+  // rather than this close hanging.
   int turn = openLockFile(f.lockPath);
-  if (turn >= 0 && !lockRange(turn, kLogTurnByte, 1, true)) {
-    ::close(turn);
-    turn = -1;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (turn >= 0 && !lockRange(turn, kLogTurnByte, 1)) {
+    if (std::chrono::steady_clock::now() >= end) {
+      ::close(turn);
+      turn = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   bool whole = leaveLog(f, synced);
   if (!whole) {
