@@ -228,6 +228,34 @@ void Update(benchmark::State& state, bool raw) {
   sqlite3_finalize(ver);
 }
 
+// Deletes the first record by key 0, durable one by one.
+void Delete(benchmark::State& state, bool raw) {
+  constexpr int kDeletable = 20000;
+  Fixture f;
+  f.fill(kDeletable);
+  Raw r(f.path, "FULL", raw);
+  sqlite3_stmt* first = r.prepare("SELECT id, ver FROM recman_rec ORDER BY k0, id LIMIT 1");
+  sqlite3_stmt* del = r.prepare("DELETE FROM recman_rec WHERE id = ?1 AND ver = ?2");
+  std::vector<uint8_t> buf(1640);
+  for (auto _ : state) {
+    if (raw) {
+      if (sqlite3_step(first) != SQLITE_ROW) state.SkipWithError("raw first");
+      sqlite3_bind_int64(del, 1, sqlite3_column_int64(first, 0));
+      sqlite3_bind_int64(del, 2, sqlite3_column_int64(first, 1));
+      sqlite3_reset(first);
+      if (sqlite3_step(del) != SQLITE_DONE) state.SkipWithError("raw delete");
+      sqlite3_reset(del);
+    } else {
+      std::u16string k;
+      uint16_t len = 1640;
+      if (f.engine.call(op::getFirst, f.pb, buf.data(), len, k, 0) || f.engine.call(op::erase, f.pb, nullptr, len, k, 0))
+        state.SkipWithError("delete");
+    }
+  }
+  sqlite3_finalize(first);
+  sqlite3_finalize(del);
+}
+
 void OpenClose(benchmark::State& state, bool raw) {
   Fixture f;
   f.fill(10);
@@ -348,6 +376,8 @@ BENCHMARK_CAPTURE(GetNext, recman, false)->Arg(0)->Arg(1)->ArgName("key")->Unit(
 BENCHMARK_CAPTURE(GetNext, raw_sqlite_wal, true)->Arg(0)->Arg(1)->ArgName("key")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Update, recman, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Update, raw_sqlite_wal, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Delete, recman, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Delete, raw_sqlite_wal, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenClose, recman_cached, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenClose, raw_sqlite_uncached, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenReadClose, recman_cached, false)->Unit(benchmark::kMicrosecond);
