@@ -198,7 +198,7 @@ void Engine::Impl::groupDone() {
   // A group stays short: what it closed is whole again soon, and a power
   // cut takes back little.
   constexpr auto kGroup = std::chrono::milliseconds(50);
-  constexpr size_t kGroupFiles = 64;
+  constexpr size_t kGroupFiles = 128;
   if (runs > 0 && (pending.size() >= kGroupFiles || std::chrono::steady_clock::now() - groupStart >= kGroup)) flush();
 }
 

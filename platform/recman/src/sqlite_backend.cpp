@@ -85,14 +85,17 @@ class SqliteBackend final : public Backend {
       if (backfill(*sf)) filled.push_back(sf);
     syncFiles(filled, false, true);
     for (SqliteFile* sf : written) sf->dirty = false;
-    keep.clear();
-    for (File* f : closed) {
-      auto* sf = static_cast<SqliteFile*>(f);
+    // Leaving log mode removes each log, which waits for the file system:
+    // the files at once, each on its own connection.
+    std::vector<char> kept(closed.size());
+    inParallel(closed.size(), [&](size_t i) {
+      auto* sf = static_cast<SqliteFile*>(closed[i]);
       setRun(*sf, false);
       bool synced = std::find(filled.begin(), filled.end(), sf) != filled.end() ||
                     std::find(clean.begin(), clean.end(), sf) != clean.end();
-      keep.push_back(leaveLog(*sf, synced) && noteClosed(*sf));
-    }
+      kept[i] = leaveLog(*sf, synced) && noteClosed(*sf);
+    });
+    keep.assign(kept.begin(), kept.end());
   }
 
   Status create(const std::string& path, const FileSpec& spec, bool replace) override {

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace recman::detail {
 
@@ -466,7 +465,8 @@ void applyLevel(SqliteFile& f) {
 void setRun(SqliteFile& f, bool run) {
   if (f.run == run) return;
   f.run = run;
-  applyLevel(f);
+  // Outside log mode a run changes nothing (enterLog applies the level).
+  if (f.wal) applyLevel(f);
 }
 
 void enterLog(SqliteFile& f) {
@@ -514,38 +514,6 @@ bool leaveLog(SqliteFile& f, bool synced) {
   applyLevel(f);
   sqlite3_busy_timeout(f.db, kBusyMs);
   return !f.wal;
-}
-
-void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
-  std::vector<sqlite3_file*> todo;
-  for (SqliteFile* f : files) {
-    sqlite3_file* p = nullptr;
-    if (log && f->wal && sqlite3_file_control(f->db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &p) == SQLITE_OK && p &&
-        p->pMethods)
-      todo.push_back(p);
-    p = nullptr;
-    // A file that could not enter log mode was written in place.
-    if ((file || !f->wal) && sqlite3_file_control(f->db, "main", SQLITE_FCNTL_FILE_POINTER, &p) == SQLITE_OK && p &&
-        p->pMethods)
-      todo.push_back(p);
-  }
-  auto sync = [&](size_t from, size_t step) {
-    for (size_t i = from; i < todo.size(); i += step) todo[i]->pMethods->xSync(todo[i], SQLITE_SYNC_NORMAL);
-  };
-  if (todo.empty()) return;
-  // The first one alone: where a sync costs next to nothing (a disk with a
-  // protected cache), threads would cost more than they save.
-  auto t0 = std::chrono::steady_clock::now();
-  todo.front()->pMethods->xSync(todo.front(), SQLITE_SYNC_NORMAL);
-  todo.erase(todo.begin());
-  if (std::chrono::steady_clock::now() - t0 < std::chrono::microseconds(50)) return sync(0, 1);
-  // Syncs issued together share the file system's journal commits.
-  size_t threads = std::min<size_t>(todo.size(), 8);
-  if (threads <= 1) return sync(0, 1);
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(sync, t, threads);
-  sync(0, threads);
-  for (auto& t : pool) t.join();
 }
 
 namespace {
