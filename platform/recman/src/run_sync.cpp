@@ -85,7 +85,8 @@ void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
       }
       if (fd >= 0) {
         jobs.push_back({fd, false, nullptr});
-        folders.insert(folderOf(f->path));
+        if (!f->logListed) folders.insert(folderOf(f->path));
+        f->logListed = true;
       } else if (sqlite3_file* p = fileOf(*f, SQLITE_FCNTL_JOURNAL_POINTER)) {
         jobs.push_back({-1, false, p});
       }
@@ -97,7 +98,7 @@ void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
     }
   }
   // A log made since the last durable point is found after a power cut
-  // only if its folder entry is durable too.
+  // only if its folder entry is durable too: once per folder.
   for (const std::string& folder : folders) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) jobs.push_back({fd, true, nullptr});

@@ -59,7 +59,9 @@ class SqliteBackend final : public Backend {
     // path. What is kept is the database for the next open, if the path
     // still names it.
     auto& sf = static_cast<SqliteFile&>(f);
-    return leaveLog(sf, false) && noteClosed(sf);
+    bool whole = leaveLog(sf, false);
+    if (whole) sf.logListed = false;  // a log made later is new
+    return whole && noteClosed(sf);
   }
 
   void runLevel(File& f, bool run) override { setRun(static_cast<SqliteFile&>(f), run); }
@@ -93,7 +95,9 @@ class SqliteBackend final : public Backend {
       setRun(*sf, false);
       bool synced = std::find(filled.begin(), filled.end(), sf) != filled.end() ||
                     std::find(clean.begin(), clean.end(), sf) != clean.end();
-      kept[i] = leaveLog(*sf, synced) && noteClosed(*sf);
+      bool whole = leaveLog(*sf, synced);
+      if (whole) sf->logListed = false;  // a log made later is new
+      kept[i] = whole && noteClosed(*sf);
     });
     keep.assign(kept.begin(), kept.end());
   }

@@ -63,6 +63,9 @@ struct SqliteFile final : File, Store {
   bool wal = false;
   // Written since the last durable point of a run.
   bool dirty = false;
+  // The log's folder entry was made durable at a durable point (and the
+  // file has not left log mode since).
+  bool logListed = false;
   // The commit level the engine was given, and whether a run holds it off:
   // then commits are not synced and the log is written back only at the
   // run's durable points, after it was synced.
