@@ -290,6 +290,29 @@ TEST(DocumentImport, OnAServerOnlyThisMachinesLeftoversGo) {
   EXPECT_EQ(q6host::recordManagerFiles(folder).size(), left.size() + 1);
 }
 
+// On a server a build is one server transaction: killed in it, the
+// document is not there at all, and its empty temporary file goes next.
+TEST(DocumentImport, AKilledBuildOnAServerLeavesNoDocument) {
+  auto server = q6test::freshServerDatabase();
+  if (!server) GTEST_SKIP() << "no test server";
+  q6host::InstallOptions o;
+  o.server = *server;
+  TempInstallation inst(o);
+  const fs::path folder = inst.dir / "AUF";
+  killedWhileBuilding(folder / "1.AUF", manyRecords("neu", 40), 20);
+  auto building = [&] {
+    size_t n = 0;
+    for (const auto& name : q6host::recordManagerFiles(folder)) {
+      EXPECT_NE(name, "1.AUF");
+      n += name.find(".building-") != std::string::npos;
+    }
+    return n;
+  };
+  EXPECT_EQ(building(), 1u);
+  EXPECT_EQ(q6host::removeAbandonedDocuments(folder), 1u);
+  EXPECT_EQ(building(), 0u);
+}
+
 TEST(InputChecks, PrintableKeepsAnEchoOnOneLine) {
   EXPECT_EQ(q6host::printable("a\nb\tc\rd\x01\x7f\xc2\x85\xe2\x80\xa8Ä€"), "a\\nb\\tc\\rd\\x01\\x7f\\u0085\\u2028Ä€");
 }
