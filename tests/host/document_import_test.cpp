@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,14 +262,21 @@ TEST(DocumentImport, ABuildRenamesItsDocumentIntoPlaceAndLeavesNothingElse) {
   EXPECT_EQ(B_String(records[1].text("@12:20")).rTrim().utf8(), "zwei");
 }
 
+// An installation on a database of its own on the test server, if there is one.
+std::optional<q6host::InstallOptions> onServer() {
+  auto server = q6test::freshServerDatabase();
+  if (!server) return std::nullopt;
+  q6host::InstallOptions o;
+  o.server = *server;
+  return o;
+}
+
 // On a server the folder is every workstation's: a build whose process
 // number this machine does not know is another machine's, running or not.
 TEST(DocumentImport, OnAServerOnlyThisMachinesLeftoversGo) {
-  auto server = q6test::freshServerDatabase();
-  if (!server) GTEST_SKIP() << "no test server";
-  q6host::InstallOptions o;
-  o.server = *server;
-  TempInstallation inst(o);
+  auto o = onServer();
+  if (!o) GTEST_SKIP() << "no test server";
+  TempInstallation inst(*o);
   const fs::path folder = inst.dir / "AUF";
   pid_t gone = fork();
   if (gone == 0) _exit(0);
@@ -293,11 +301,9 @@ TEST(DocumentImport, OnAServerOnlyThisMachinesLeftoversGo) {
 // On a server a build is one server transaction: killed in it, the
 // document is not there at all, and its empty temporary file goes next.
 TEST(DocumentImport, AKilledBuildOnAServerLeavesNoDocument) {
-  auto server = q6test::freshServerDatabase();
-  if (!server) GTEST_SKIP() << "no test server";
-  q6host::InstallOptions o;
-  o.server = *server;
-  TempInstallation inst(o);
+  auto o = onServer();
+  if (!o) GTEST_SKIP() << "no test server";
+  TempInstallation inst(*o);
   const fs::path folder = inst.dir / "AUF";
   killedWhileBuilding(folder / "1.AUF", manyRecords("neu", 40), 20);
   auto building = [&] {

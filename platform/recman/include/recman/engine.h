@@ -4,7 +4,8 @@
 // Record images are byte buffers; key buffers are 16-bit characters. Key
 // positions and lengths count characters of the record image (two bytes
 // each). Every writing operation commits before it returns, durably unless
-// a run says otherwise (beginRun).
+// a run says otherwise (beginRun), or a transaction holds it back until it
+// ends (beginTransaction).
 #pragma once
 
 #include <recman/spec.h>
