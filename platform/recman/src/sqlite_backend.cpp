@@ -130,6 +130,14 @@ class SqliteBackend final : public Backend {
     if (openAnywhere(from) || (exists(to) && openAnywhere(to))) return status::fileLocked;
     if (::rename(from.c_str(), to.c_str()) != 0)
       return errno == EACCES || errno == EPERM || errno == EROFS ? status::accessDenied : status::ioError;
+    // Durable as the writes before it are: a power cut must not bring the
+    // file of the old name back after the rename was reported done.
+    std::string folder = std::filesystem::path(to).parent_path().string();
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
     return status::ok;
   }
 

@@ -85,6 +85,9 @@ struct SqliteFile final : File, Store {
   Status erase(int64_t id, int64_t ver) override;
   Status count(uint64_t& records) override;
   Status distinct(size_t key, uint64_t& values) override;
+  Status begin() override;
+  Status commit() override;
+  void rollback() override;
 
   sqlite3_stmt* keyQuery(size_t key, SqlKey q);
   sqlite3_stmt* stepQuery(StepQuery q);
