@@ -14,6 +14,7 @@
 #include <csignal>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -54,6 +55,8 @@ struct DocumentFile::Impl {
   fs::path file;
   recman::Engine engine;
   recman::PositionBlock block;
+  // The buffer a write probes for the record it replaces, kept across writes.
+  std::vector<uint8_t> probe;
 
   recman::Status call(int op, std::vector<uint8_t>& data, uint16_t& length, std::u16string& key) {
     return engine.call(op, block, data.empty() ? nullptr : data.data(), length, key, 0);
@@ -86,7 +89,15 @@ DocumentFile DocumentFile::open(const fs::path& file, DocumentStorage storage) {
   return DocumentFile(std::move(impl));
 }
 
-void DocumentFile::batch() { impl_->engine.beginRun(); }
+void DocumentFile::beginTransaction() {
+  if (recman::Status st = impl_->engine.beginTransaction(impl_->block))
+    throw std::runtime_error(statusText("cannot write", impl_->file, st));
+}
+
+void DocumentFile::commit() {
+  if (recman::Status st = impl_->engine.endTransaction(impl_->block))
+    throw std::runtime_error(statusText("cannot write", impl_->file, st));
+}
 
 std::optional<DocumentRecord> DocumentFile::get(std::string_view tag) {
   std::vector<uint8_t> data(kMaxRecord);
@@ -100,10 +111,10 @@ std::optional<DocumentRecord> DocumentFile::get(std::string_view tag) {
 }
 
 void DocumentFile::put(const DocumentRecord& record) {
-  std::vector<uint8_t> probe(kMaxRecord);
+  impl_->probe.resize(kMaxRecord);
   uint16_t length = static_cast<uint16_t>(kMaxRecord);
   std::u16string key = record.tag();
-  recman::Status st = impl_->call(recman::op::getEqual, probe, length, key);
+  recman::Status st = impl_->call(recman::op::getEqual, impl_->probe, length, key);
   if (st != recman::status::ok && st != recman::status::keyNotFound)
     throw std::runtime_error(statusText("cannot read", impl_->file, st));
   std::vector<uint8_t> data = record.image();
@@ -191,37 +202,66 @@ void settle(const fs::path& file) {
   if (engine.open(block, file.string()) == recman::status::ok) engine.close(block);
 }
 
+// A temporary document that is not to be placed, with its companions.
+void discard(const fs::path& temp, DocumentStorage storage) {
+  recman::Engine engine{optionsFor(storage)};
+  engine.remove(temp.string());
+  removeWithCompanions(temp);
+}
+
 }  // namespace
 
-std::vector<std::string> buildDocument(const fs::path& file, std::string_view json,
-                                       const std::function<void(size_t, size_t)>& progress, DocumentStorage storage) {
-  DocumentDescription d = parseDocument(json);
-  recman::Engine engine{optionsFor(storage)};
-  const fs::path temp = temporaryFor(file, !engine.options().server.empty());
+BuiltDocument::BuiltDocument(const fs::path& file, const DocumentDescription& d,
+                             const std::function<void(size_t, size_t)>& progress, DocumentStorage storage)
+    : file_(file), storage_(storage) {
+  temp_ = temporaryFor(file, !optionsFor(storage).server.empty());
   try {
     {
-      DocumentFile doc = DocumentFile::create(temp, storage);
-      doc.batch();  // one durable point, before the rename
+      DocumentFile doc = DocumentFile::create(temp_, storage);
+      doc.beginTransaction();  // closed without commit, none of it is written
       for (size_t i = 0; i < d.records.size(); ++i) {
         doc.put(d.records[i]);
         if (progress) progress(i + 1, d.records.size());
       }
+      doc.commit();
     }  // closed: the record manager holds a closed file whole at its path
-    // unless it could not write the log back (a full disk): then the
+    // unless it could not write a log back (a full disk): then the
     // records are not all in the file that would be renamed.
-    if (fs::exists(temp.string() + "-wal"))
+    if (fs::exists(temp_.string() + "-wal"))
       throw std::runtime_error(statusText("cannot write", file, recman::status::diskFull));
-    settle(file);
-    // Through the record manager, so that a document on a server moves too.
-    if (recman::Status st = engine.rename(temp.string(), file.string()))
-      throw std::runtime_error(statusText("cannot write", file, st));
   } catch (...) {
-    engine.remove(temp.string());
-    removeWithCompanions(temp);
+    discard(temp_, storage_);
     throw;
   }
+}
+
+BuiltDocument::~BuiltDocument() {
+  if (temp_.empty()) return;
+  try {
+    discard(temp_, storage_);
+  } catch (...) {  // a leftover: the next build removes it
+  }
+}
+
+BuiltDocument::BuiltDocument(BuiltDocument&& o) noexcept
+    : file_(std::move(o.file_)), temp_(std::exchange(o.temp_, {})), storage_(o.storage_) {}
+
+void BuiltDocument::place() {
+  if (temp_.empty()) return;
+  settle(file_);
+  // Through the record manager, so that a document on a server moves too.
+  recman::Engine engine{optionsFor(storage_)};
+  if (recman::Status st = engine.rename(temp_.string(), file_.string()))
+    throw std::runtime_error(statusText("cannot write", file_, st));
   std::error_code ec;
-  for (const char* suffix : {"-wal", "-shm", "-journal", ".lck"}) fs::remove(temp.string() + suffix, ec);
+  for (const char* suffix : {"-wal", "-shm", "-journal", ".lck"}) fs::remove(temp_.string() + suffix, ec);
+  temp_.clear();
+}
+
+std::vector<std::string> buildDocument(const fs::path& file, std::string_view json,
+                                       const std::function<void(size_t, size_t)>& progress, DocumentStorage storage) {
+  DocumentDescription d = parseDocument(json);
+  BuiltDocument(file, d, progress, storage).place();
   return d.warnings;
 }
 

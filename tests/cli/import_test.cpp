@@ -127,4 +127,81 @@ TEST_F(Installed, LeftoversOfKilledImportsAreRemovedOnTheNextImport) {
   EXPECT_EQ(left.count("5.AUF"), 1u);
 }
 
+// Several documents at once: each is checked in full before the first is
+// written, so a bad one, wherever it stands, changes nothing; a good import
+// names each document it placed.
+TEST_F(Installed, SeveralDocumentsWithOneBadChangeNothing) {
+  write("1.json", orderJson("1", "Alt"));
+  ASSERT_EQ(run({"doc", "import", (dir_ / "1.json").string()}).exitCode, 0);
+  write("1.json", orderJson("1", "Neu"));
+  write("2.json", orderJson("2", "Zwei"));
+  write("bad.json", description("3", R"J([{"type": "bearbeiter", "fields": {"zahl1": 1.5}}])J"));
+  const std::string one = (dir_ / "1.json").string(), two = (dir_ / "2.json").string(), bad = (dir_ / "bad.json").string();
+  for (const auto& files : {std::vector<std::string>{one, two, bad}, {bad, one, two}, {one, bad, two}}) {
+    auto before = snapshot();
+    std::vector<std::string> args = {"doc", "import"};
+    args.insert(args.end(), files.begin(), files.end());
+    auto r = run(args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find(bad + ": "), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(), before);
+  }
+  auto r = run({"doc", "import", "--json", one, two});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto imported = nlohmann::json::parse(r.out)["imported"];
+  ASSERT_EQ(imported.size(), 2u);
+  EXPECT_EQ(imported[1]["belegnr"], "2");
+  EXPECT_EQ(imported[1]["file"], (dir_ / "inst" / "AUF" / "2.AUF").string());
+  auto show = run({"doc", "show", "1", "--json"});
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  const nlohmann::json shown = nlohmann::json::parse(show.out);
+  std::string names;
+  for (const auto& rec : shown["records"])
+    if (rec["type"] == "adresse1") names += rec["fields"]["zeile(3)"].get<std::string>();
+  EXPECT_EQ(names, "Neu");
+}
+
+// A description of `n` position records of 10,216 bytes.
+std::string positions(const std::string& nr, int n) {
+  std::string records = "[";
+  for (int i = 0; i < n; ++i)
+    records += (i ? "," : "") + std::string(R"J({"tag": "PD)J") + std::to_string(100000 + i) +
+               R"J(", "length": 10216, "fields": {"@12:20": "Position"}})J";
+  return description(nr, records + "]");
+}
+
+// An import onto a disk that fills up while its records are written, at the
+// commit of its transaction, or with the second of two documents: the full
+// disk is named once, and no document and nothing of a build is left.
+TEST_F(Cli, AnImportThatFillsTheDiskLeavesNothing) {
+  fs::create_directory(dir_ / "small");
+  write("small.json", orderJson("1", "Klein"));
+  write("many.json", positions("2", 1000));  // 10 MB: more than SQLite holds back until the commit
+  write("few.json", positions("3", 100));    // 1 MB: all of it written at the commit
+  struct Case {
+    const char* what;
+    std::vector<const char*> files;
+  } cases[] = {
+      {"while writing", {"many.json"}},
+      {"at the commit", {"few.json"}},
+      {"the second of two documents", {"small.json", "many.json"}},
+  };
+  for (const auto& c : cases) {
+    std::string files;
+    for (const char* f : c.files) files += " \"$0/../" + std::string(f) + "\"";
+    // 600 KB left once the installation is there.
+    auto r = inOwnMounts(dir_ / "small", "mount -t tmpfs -o size=4m tmpfs \"$0\"",
+                         "\"$Q\" init \"$0/inst\" >/dev/null || exit 98; "
+                         "avail=$(df -k --output=avail \"$0\" | tail -1); "
+                         "head -c $(( (avail - 600) * 1024 )) /dev/zero > \"$0/fill\"; "
+                         "\"$Q\" --home \"$0/inst\" doc import" + files + "; rc=$?; ls -A \"$0/inst/AUF\" >&2; exit $rc");
+    if (r.exitCode == 99) GTEST_SKIP() << "no mount namespace for a small disk here";
+    EXPECT_EQ(r.exitCode, 1) << c.what << ": " << r.out << r.err;
+    EXPECT_EQ(count(r.err, "the disk is full"), 1u) << c.what << ": " << r.err;
+    EXPECT_EQ(lines(r.err), 1u) << c.what << ": " << r.err;  // the message, and AUF/ holds nothing
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+}
+
 }  // namespace

@@ -38,6 +38,36 @@ TEST_F(ServerCli, TwoWorkstationsShareOneOrderManagement) {
   EXPECT_EQ(nlohmann::json::parse(q6({"--home", home("ws1"), "list", "02", "--json"}).out)["entries"].size(), 5u);
 }
 
+// An import of several documents onto the server with a bad one among them
+// changes nothing there; without it every document is there.
+TEST_F(ServerCli, AnImportOfSeveralDocumentsWithABadOneChangesNothingOnTheServer) {
+  ASSERT_EQ(q6({"init", home("ws1"), "--server", server_}).exitCode, 0);
+  auto doc = [&](const std::string& nr, const std::string& records) {
+    std::string file = home(nr + ".json");
+    std::ofstream(file) << R"J({"belegnr": ")J" + nr + R"J(", "kind": "02", "records": )J" + records + "}";
+    return file;
+  };
+  const std::string one = doc("1", R"J([{"type": "adresse1", "fields": {"zeile(3)": "Eins"}}])J");
+  const std::string two = doc("2", R"J([{"tag": "PD0001", "length": 400}, {"tag": "PD0002", "length": 400}])J");
+  const std::string bad = doc("3", R"J([{"type": "bearbeiter", "fields": {"zahl1": 1.5}}])J");
+  ASSERT_EQ(q6({"--home", home("ws1"), "doc", "import", one}).exitCode, 0);
+  const auto before = serverContent();
+  for (const auto& files : {std::vector<std::string>{two, one, bad}, {bad, two}}) {
+    std::vector<std::string> args = {"--home", home("ws1"), "doc", "import"};
+    args.insert(args.end(), files.begin(), files.end());
+    ToolResult r = q6(args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(bad + ": "), std::string::npos) << r.err;
+    EXPECT_EQ(serverContent(), before);
+  }
+  ToolResult r = q6({"--home", home("ws1"), "doc", "import", two, one});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ToolResult shown = q6({"--home", home("ws1"), "doc", "show", "2", "--json"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(nlohmann::json::parse(shown.out)["records"].size(), 2u);
+  EXPECT_FALSE(fs::exists(home("ws1") + "/AUF/2.AUF"));  // on the server
+}
+
 // One truth after a migration either way: the source's copies are set
 // aside, the installation names where its files are now, and whatever would
 // still open them where they were is refused with a message.

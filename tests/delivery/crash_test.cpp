@@ -108,6 +108,49 @@ TEST_F(Crash, KilledAtEveryFileOperationThenRunAgain) {
   }
 }
 
+// The order of a durable point, as a power cut would test it: a document's
+// log and the log's folder reach the disk before the log is written back
+// into the document, the document before its log goes, and all of it before
+// the delivery-date file that drops the record is replaced.
+TEST_F(Crash, ADurablePointSyncsLogAndFolderBeforeTheFileAndTheFileBeforeTheReplacement) {
+  fs::path home = copy("order");
+  ToolResult r = q6(home, {"book"}, shimAll(home, 0));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectFinal(home);
+  std::vector<std::string> ops;
+  std::ifstream log(home / "ops.log");
+  for (std::string line; std::getline(log, line);) ops.push_back(line.substr(line.find(' ') + 1));
+  auto first = [&](const std::string& op, size_t from = 0) {
+    for (size_t i = from; i < ops.size(); ++i)
+      if (ops[i] == op || (op.back() == ' ' && ops[i].rfind(op, 0) == 0)) return i;
+    return ops.size();
+  };
+  auto onFd = [&](const std::string& kind, const fs::path& path, size_t from = 0) {
+    for (size_t i = from; i < ops.size(); ++i)
+      if (ops[i].rfind(kind + " fd ", 0) == 0 && ops[i].size() > path.string().size() &&
+          ops[i].compare(ops[i].size() - path.string().size() - 1, std::string::npos, " " + path.string()) == 0)
+        return i;
+    return ops.size();
+  };
+  const fs::path folder = home / "AUF";
+  const size_t replaced = first("rename " + (folder / "AUFTRLT.DAT").string());
+  ASSERT_LT(replaced, ops.size());
+  for (const char* order : {"24000311", "24000312", "24000313"}) {
+    SCOPED_TRACE(order);
+    const fs::path doc = folder / (std::string(order) + ".AUF");
+    const fs::path wal = doc.string() + "-wal";
+    size_t logged = onFd("write", wal);
+    ASSERT_LT(logged, ops.size());
+    size_t back = onFd("write", doc, logged);  // the log written back
+    ASSERT_LT(back, ops.size());
+    EXPECT_LT(onFd("fsync", wal, logged), back);
+    EXPECT_LT(onFd("fsync", folder, logged), back);
+    size_t synced = onFd("fsync", doc, back);
+    EXPECT_LT(synced, first("unlink " + wal.string(), back));
+    EXPECT_LT(synced, replaced);
+  }
+}
+
 // The run is durable only at its durable points: killed before any write,
 // sync, rename, delete or truncation of any of its files (documents, order
 // management, their logs and journals, the delivery-date files) and run

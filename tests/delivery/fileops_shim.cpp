@@ -3,7 +3,8 @@
 // $Q6_FILEOPS_LOG and, when $Q6_FILEOPS_KILL_AT is N, kills the process with
 // SIGKILL just before the N-th of them, as a power cut or a crash would.
 // $Q6_FILEOPS_KINDS (e.g. "write,fsync,rename,unlink,truncate") counts only
-// operations of those kinds.
+// operations of those kinds. An operation on a descriptor is logged with the
+// path it was opened with ("fsync fd 7 /home/AUF/24000311.AUF-wal").
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kMaxFd = 4096;
 bool watched[kMaxFd];
+char names[kMaxFd][256];  // the path each watched descriptor was opened with
 std::atomic<long> counter{0};
 
 template <class F>
@@ -63,12 +65,12 @@ void note(const char* op, const char* what) {
 }
 void noteFd(const char* op, int fd) {
   if (!isWatched(fd)) return;
-  char what[32];
-  snprintf(what, sizeof what, "fd %d", fd);
+  char what[300];
+  snprintf(what, sizeof what, "fd %d %s", fd, names[fd]);
   note(op, what);
 }
 int track(const char* path, int fd) {
-  if (fd >= 0 && fd < kMaxFd) watched[fd] = matches(path);
+  if (fd >= 0 && fd < kMaxFd && (watched[fd] = matches(path))) snprintf(names[fd], sizeof names[fd], "%s", path);
   return fd;
 }
 mode_t modeOf(int flags, va_list ap) { return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0; }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,14 +261,21 @@ TEST(DocumentImport, ABuildRenamesItsDocumentIntoPlaceAndLeavesNothingElse) {
   EXPECT_EQ(B_String(records[1].text("@12:20")).rTrim().utf8(), "zwei");
 }
 
+// An installation on a database of its own on the test server, if there is one.
+std::optional<q6host::InstallOptions> onServer() {
+  auto server = q6test::freshServerDatabase();
+  if (!server) return std::nullopt;
+  q6host::InstallOptions o;
+  o.server = *server;
+  return o;
+}
+
 // On a server the folder is every workstation's: a build whose process
 // number this machine does not know is another machine's, running or not.
 TEST(DocumentImport, OnAServerOnlyThisMachinesLeftoversGo) {
-  auto server = q6test::freshServerDatabase();
-  if (!server) GTEST_SKIP() << "no test server";
-  q6host::InstallOptions o;
-  o.server = *server;
-  TempInstallation inst(o);
+  auto o = onServer();
+  if (!o) GTEST_SKIP() << "no test server";
+  TempInstallation inst(*o);
   const fs::path folder = inst.dir / "AUF";
   pid_t gone = fork();
   if (gone == 0) _exit(0);
@@ -287,6 +295,27 @@ TEST(DocumentImport, OnAServerOnlyThisMachinesLeftoversGo) {
   q6host::buildDocument(folder / "4.AUF", manyRecords("eins", 3));
   EXPECT_EQ(DocumentFile::open(folder / "4.AUF").records().size(), 3u);
   EXPECT_EQ(q6host::recordManagerFiles(folder).size(), left.size() + 1);
+}
+
+// On a server a build is one server transaction: killed in it, the
+// document is not there at all, and its empty temporary file goes next.
+TEST(DocumentImport, AKilledBuildOnAServerLeavesNoDocument) {
+  auto o = onServer();
+  if (!o) GTEST_SKIP() << "no test server";
+  TempInstallation inst(*o);
+  const fs::path folder = inst.dir / "AUF";
+  killedWhileBuilding(folder / "1.AUF", manyRecords("neu", 40), 20);
+  auto building = [&] {
+    size_t n = 0;
+    for (const auto& name : q6host::recordManagerFiles(folder)) {
+      EXPECT_NE(name, "1.AUF");
+      n += name.find(".building-") != std::string::npos;
+    }
+    return n;
+  };
+  EXPECT_EQ(building(), 1u);
+  EXPECT_EQ(q6host::removeAbandonedDocuments(folder), 1u);
+  EXPECT_EQ(building(), 0u);
 }
 
 TEST(InputChecks, PrintableKeepsAnEchoOnOneLine) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,15 +30,15 @@ Described describedDocument(const nlohmann::json& j, const std::string& file) {
   return {checkDocNr(j["belegnr"].get<std::string>()), checkKind(j["kind"].get<std::string>())};
 }
 
-// A description that has been built once in a scratch folder, so that a bad
-// record is found before anything in the installation changes.
+// A description checked in full, before anything in the installation changes.
 struct Checked {
   Described doc;
-  std::string text;
+  q6host::DocumentDescription description;
 };
 
-// Scratch folders are "q6aft-doc-<pid>-XXXXXX" in the temporary folder; one
-// whose process is gone was left by a killed import.
+// Scratch folders "q6aft-doc-<pid>-XXXXXX" in the temporary folder were where
+// imports of earlier versions checked a description; one whose process is
+// gone was left by a killed import.
 constexpr std::string_view kScratch = "q6aft-doc-";
 
 void removeAbandonedScratch() {
@@ -60,22 +61,17 @@ std::string tooLong(const std::string& warning) {
   return warning.substr(0, cut) + " has " + length + " characters, its field holds " + width;
 }
 
-// Checks a description by building it; texts longer than their fields are
-// refused unless `truncate` lets them be cut.
+// Checks a description: every record and field as it will be written; texts
+// longer than their fields are refused unless `truncate` lets them be cut.
 Checked checkDocument(const fs::path& file, bool truncate) {
   nlohmann::json j = readJsonFile(file);
-  Checked c{describedDocument(j, file.string()), j.dump()};
-  std::string tmpl = (fs::temp_directory_path() / (std::string(kScratch) + std::to_string(getpid()) + "-XXXXXX")).string();
-  if (!mkdtemp(tmpl.data())) throw UserError("cannot make a scratch folder in " + fs::temp_directory_path().string());
-  fs::path scratch = tmpl;
-  std::vector<std::string> warnings;
+  Checked c{describedDocument(j, file.string()), {}};
   try {
-    warnings = q6host::buildDocument(scratch / "check.doc", c.text, {}, q6host::DocumentStorage::Local);
+    c.description = q6host::parseDocument(j.dump());
   } catch (const std::exception& e) {
-    fs::remove_all(scratch);
     throw UserError(file.string() + ": " + e.what());
   }
-  fs::remove_all(scratch);
+  const std::vector<std::string>& warnings = c.description.warnings;
   if (!truncate && !warnings.empty())
     throw UserError(file.string() + ": " + tooLong(warnings.front()) +
                     ": nothing imported (--truncate cuts such texts to their fields)");
@@ -83,14 +79,32 @@ Checked checkDocument(const fs::path& file, bool truncate) {
   return c;
 }
 
-void writeDocument(const Checked& c) {
-  fs::path target = documentPath(c.doc.docnr, c.doc.kind);
+// What `f` gives; its failure as a user error: the document layer names the
+// file and the reason, a full disk as such, anything else with where the
+// documents are kept.
+template <class F>
+auto storing(F&& f) -> decltype(f()) {
   try {
-    q6host::buildDocument(target, c.text);
+    return f();
   } catch (const std::exception& e) {
-    // The builder names the file and the reason; a full disk is named too.
     const std::string what = e.what();
     throw UserError(what.find("is full") != std::string::npos ? what : what + storageNote(documentFolder()));
+  }
+}
+
+// Builds every document beside its file first, then puts them in place: a
+// document that cannot be written (a full disk) leaves all of them as they
+// were. `placed` is told of each document in place.
+void writeDocuments(std::vector<Checked>& docs, const std::function<void(const Checked&)>& placed) {
+  std::vector<q6host::BuiltDocument> built;
+  built.reserve(docs.size());
+  for (auto& c : docs) {
+    storing([&] { built.emplace_back(documentPath(c.doc.docnr, c.doc.kind), c.description); });
+    c.description = {};  // written: its records are not needed any more
+  }
+  for (size_t i = 0; i < docs.size(); ++i) {
+    storing([&] { built[i].place(); });
+    placed(docs[i]);
   }
 }
 
@@ -110,7 +124,9 @@ int importDemoDocuments(Session&) {
   std::sort(files.begin(), files.end());
   removeAbandonedScratch();
   q6host::removeAbandonedDocuments(documentFolder());
-  for (const auto& f : files) writeDocument(checkDocument(f, false));
+  std::vector<Checked> docs;
+  for (const auto& f : files) docs.push_back(checkDocument(f, false));
+  writeDocuments(docs, [](const Checked&) {});
   // The outlines and the extra document the examples of the help use.
   const fs::path samples = q6host::activeInstallation()->home / "samples";
   fs::create_directories(samples);
@@ -129,22 +145,16 @@ void runImport(Session& s, const std::vector<std::string>& files, bool truncate)
   s.open();
   q6host::removeAbandonedDocuments(documentFolder());
   ordered imported = ordered::array();
-  for (const auto& c : docs) {
-    writeDocument(c);
+  writeDocuments(docs, [&](const Checked& c) {
     fs::path path = documentPath(c.doc.docnr, c.doc.kind);
     imported.push_back({{"belegnr", c.doc.docnr}, {"kind", c.doc.kind}, {"file", path.string()}});
     if (!s.opt.json) std::cout << "imported " << kindTitle(c.doc.kind) << " " << c.doc.docnr << " into " << path.string() << "\n";
-  }
+  });
   if (s.opt.json) printOrderedJson({{"imported", imported}});
 }
 
 q6host::DocumentFile openDocument(const std::string& docnr, const std::string& kind) {
-  try {
-    return q6host::DocumentFile::open(documentPath(docnr, kind));
-  } catch (const std::exception& e) {
-    const std::string what = e.what();
-    throw UserError(what.find("is full") != std::string::npos ? what : what + storageNote(documentFolder()));
-  }
+  return storing([&] { return q6host::DocumentFile::open(documentPath(docnr, kind)); });
 }
 
 }  // namespace

@@ -124,9 +124,11 @@ class DocumentFile {
   DocumentFile(DocumentFile&&) noexcept;
   DocumentFile& operator=(DocumentFile&&) noexcept;
 
-  // Writes need not be durable one by one: the file is durable and whole at
-  // its path when it closes (a build under a temporary name).
-  void batch();
+  // The writes until commit() in one transaction: they become durable
+  // together when commit() returns, and on a failure (commit() throws), or
+  // when the file closes without commit(), none of them is written.
+  void beginTransaction();
+  void commit();
   // Inserts the record, or replaces the record of the same tag.
   void put(const DocumentRecord& record);
   std::optional<DocumentRecord> get(std::string_view tag);
@@ -148,12 +150,36 @@ class DocumentFile {
   std::unique_ptr<Impl> impl_;
 };
 
+// A document written whole and durable under a temporary name beside its
+// file (all records in one transaction) and not yet in place: place() renames
+// it in. One never placed is removed with everything beside it, so that a
+// failure, of this document or of another built with it, changes nothing.
+// Throws std::runtime_error naming the file and the record-manager status
+// (a full disk as such). `progress`, when given, is called after each
+// record with the count written and the total.
+class BuiltDocument {
+ public:
+  BuiltDocument(const std::filesystem::path& file, const DocumentDescription& d,
+                const std::function<void(size_t, size_t)>& progress = {},
+                DocumentStorage storage = DocumentStorage::Installation);
+  ~BuiltDocument();
+  BuiltDocument(BuiltDocument&&) noexcept;
+  BuiltDocument& operator=(BuiltDocument&&) = delete;
+  BuiltDocument(const BuiltDocument&) = delete;
+  BuiltDocument& operator=(const BuiltDocument&) = delete;
+
+  // Renames the document into place, replacing the one there; throws as above.
+  void place();
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  std::filesystem::path file_, temp_;
+  DocumentStorage storage_;
+};
+
 // Creates a document from a JSON description (see parseDocument) and returns
-// the warnings. The document is written under a temporary name in the same
-// folder and renamed into place when whole, so that `file` is always either
-// the old document or the new one, even when the process is killed.
-// `progress`, when given, is called after each record with the count written
-// and the total.
+// the warnings: a BuiltDocument placed at once, so that `file` is always
+// either the old document or the new one, even when the process is killed.
 std::vector<std::string> buildDocument(const std::filesystem::path& file, std::string_view json,
                                        const std::function<void(size_t, size_t)>& progress = {},
                                        DocumentStorage storage = DocumentStorage::Installation);

@@ -53,6 +53,12 @@ class Store {
   virtual Status count(uint64_t& records) = 0;
   // Distinct values of a key.
   virtual Status distinct(size_t key, uint64_t& values) = 0;
+  // One transaction over the writes that follow (see
+  // Engine::beginTransaction): commit gives the commit's own status and
+  // leaves no transaction open either way.
+  virtual Status begin() = 0;
+  virtual Status commit() = 0;
+  virtual void rollback() = 0;
 };
 
 // One position block's locks, conflicting with every other block's in this

@@ -67,6 +67,7 @@ std::string hostPath(std::u16string_view name) {
 }
 
 Engine::Impl::~Impl() {
+  abortTransaction();  // never committed by an engine that goes
   if (backend && (runs > 0 || !pending.empty())) flush();
   // Blocks first: their lock sets may hand connections back to the backend.
   cursors.clear();
@@ -198,7 +199,7 @@ void Engine::Impl::groupDone() {
   // A group stays short: what it closed is whole again soon, and a power
   // cut takes back little.
   constexpr auto kGroup = std::chrono::milliseconds(50);
-  constexpr size_t kGroupFiles = 64;
+  constexpr size_t kGroupFiles = 128;
   if (runs > 0 && (pending.size() >= kGroupFiles || std::chrono::steady_clock::now() - groupStart >= kGroup)) flush();
 }
 
@@ -248,6 +249,7 @@ Status Engine::Impl::openBlock(PositionBlock& block, const std::string& path, in
 Status Engine::Impl::closeBlock(PositionBlock& block) {
   auto it = cursors.find(block.handle);
   if (it == cursors.end()) return status::notOpen;
+  if (transaction == block.handle) abortTransaction();
   Cursor& c = it->second;
   c.locks->unlockAll();
   File* f = c.file;
@@ -259,6 +261,7 @@ Status Engine::Impl::closeBlock(PositionBlock& block) {
 
 Status Engine::Impl::createFile(const std::string& path, const FileSpec& spec, bool replace) {
   if (path.empty()) return status::invalidFileName;
+  if (transaction) return status::transactionActive;  // on a server it would commit it
   if (Status st = storage()) return st;
   if (replace) dropCached(path);
   ++writes;
@@ -341,6 +344,7 @@ Status Engine::list(const std::string& folder, std::vector<std::string>& names) 
 Status Engine::rename(const std::string& from, const std::string& to) {
   std::lock_guard lock(impl_->mutex);
   if (from.empty() || to.empty()) return status::invalidFileName;
+  if (impl_->transaction) return status::transactionActive;
   if (Status st = impl_->storage()) return st;
   impl_->dropCached(from);
   impl_->dropCached(to);
@@ -351,6 +355,7 @@ Status Engine::rename(const std::string& from, const std::string& to) {
 Status Engine::remove(const std::string& path) {
   std::lock_guard lock(impl_->mutex);
   if (path.empty()) return status::invalidFileName;
+  if (impl_->transaction) return status::transactionActive;
   if (Status st = impl_->storage()) return st;
   impl_->dropCached(path);
   ++impl_->writes;
@@ -415,9 +420,9 @@ Status Engine::call(int operation, PositionBlock& block, void* dataPtr, uint16_t
   if (!walk && base != op::getPosition && base != op::stat && base != op::unlock) c->ahead.drop();
   switch (base) {
     case op::close: return impl_->closeBlock(block);
-    case op::insert: return insertRecord(*impl_, *c, data, length, key, keyNumber);
-    case op::update: return updateRecord(*impl_, *c, data, length, key, keyNumber);
-    case op::erase: return deleteRecord(*impl_, *c, keyNumber);
+    case op::insert: return impl_->wrote(insertRecord(*impl_, *c, data, length, key, keyNumber));
+    case op::update: return impl_->wrote(updateRecord(*impl_, *c, data, length, key, keyNumber));
+    case op::erase: return impl_->wrote(deleteRecord(*impl_, *c, keyNumber));
     case op::getEqual:
     case op::getNext:
     case op::getPrevious:

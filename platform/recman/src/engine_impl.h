@@ -100,6 +100,10 @@ struct Engine::Impl {
   int runs = 0;
   std::vector<File*> pending;
   std::chrono::steady_clock::time_point groupStart;
+  // The block whose transaction is active (0: none), and the status of the
+  // first write that failed in it: then it can only be taken back.
+  uint64_t transaction = 0;
+  Status transactionFault = status::ok;
   // Scratch of the calls, kept so that a read allocates nothing.
   Row row;
   std::u16string searchKey;
@@ -123,6 +127,10 @@ struct Engine::Impl {
   void flush();
   // Ends the run's current group when it has grown too long.
   void groupDone();
+  // A write's status, remembered when it failed in a transaction.
+  Status wrote(Status st);
+  // Takes the active transaction back.
+  void abortTransaction();
 };
 
 }  // namespace recman

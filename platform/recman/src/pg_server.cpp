@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 namespace recman::detail {
 
@@ -158,13 +159,35 @@ std::string PgServer::nameOf(const std::string& path) const {
 
 Status PgServer::read(const std::string& name, const std::string& sql, PgParams& p, PgResult& out) {
   Status st = data_->run(name, sql, p, out);
-  if (st == status::serverUnavailable && data_->reconnect()) st = data_->run(name, sql, p, out);
+  if (st == status::serverUnavailable && !transaction_ && data_->reconnect()) st = data_->run(name, sql, p, out);
   return st;
 }
 
 Status PgServer::write(const std::string& name, const std::string& sql, PgParams& p, PgResult& out) {
-  if (!data_->ok() && !data_->reconnect()) return status::serverUnavailable;
+  if (!data_->ok() && (transaction_ || !data_->reconnect())) return status::serverUnavailable;
   return data_->run(name, sql, p, out);
+}
+
+Status PgServer::begin() {
+  if (!data_->ok() && !data_->reconnect()) return status::serverUnavailable;
+  if (Status st = data_->exec("BEGIN")) return st;
+  transaction_ = true;
+  return status::ok;
+}
+
+Status PgServer::commit() {
+  transaction_ = false;
+  PgResult r;
+  Status st = data_->exec("COMMIT", &r);
+  // The server answers a transaction that an error ended with ROLLBACK.
+  if (st == status::ok && std::string_view(PQcmdStatus(r.get())) != "COMMIT") st = status::ioError;
+  return st;
+}
+
+void PgServer::rollback() {
+  if (!transaction_) return;
+  transaction_ = false;
+  data_->exec("ROLLBACK");
 }
 
 Status PgServer::lookup(const std::string& path, PgFileInfo& out) {

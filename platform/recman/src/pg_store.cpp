@@ -215,6 +215,10 @@ Status PgStore::distinct(size_t key, uint64_t& values) {
   return status::ok;
 }
 
+Status PgStore::begin() { return server_.begin(); }
+Status PgStore::commit() { return server_.commit(); }
+void PgStore::rollback() { server_.rollback(); }
+
 // ---- one block's locks
 
 PgLocks::~PgLocks() {

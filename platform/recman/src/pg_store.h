@@ -51,6 +51,9 @@ class PgStore final : public Store {
   Status erase(int64_t id, int64_t ver) override;
   Status count(uint64_t& records) override;
   Status distinct(size_t key, uint64_t& values) override;
+  Status begin() override;
+  Status commit() override;
+  void rollback() override;
 
   int32_t fileId() const { return file_; }
   void respec(const FileSpec& spec) { spec_ = spec; }
@@ -122,6 +125,12 @@ class PgServer {
 
   std::unique_ptr<PgLocks> locks(int32_t fileId);
   void giveBack(std::unique_ptr<PgConn> conn);
+  // One transaction on the data connection (see Engine::beginTransaction):
+  // while it is open a lost connection is not renewed, since what was
+  // written in it went with it.
+  Status begin();
+  Status commit();
+  void rollback();
   // Forgets the pooled connections (the server they reach went away).
   void dropIdle() { idle_.clear(); }
   // The connection the stores read and write through.
@@ -143,6 +152,7 @@ class PgServer {
   std::string root_;
   std::string error_;
   std::unique_ptr<PgConn> data_;
+  bool transaction_ = false;
   std::vector<std::unique_ptr<PgConn>> idle_;
 };
 

@@ -59,7 +59,9 @@ class SqliteBackend final : public Backend {
     // path. What is kept is the database for the next open, if the path
     // still names it.
     auto& sf = static_cast<SqliteFile&>(f);
-    return closeLog(sf, false) && noteClosed(sf);
+    bool whole = closeLog(sf, false);
+    if (whole) sf.logListed = false;  // a log made later is new
+    return whole && noteClosed(sf);
   }
 
   void runLevel(File& f, bool run) override { setRun(static_cast<SqliteFile&>(f), run); }
@@ -85,14 +87,19 @@ class SqliteBackend final : public Backend {
       if (backfill(*sf)) filled.push_back(sf);
     syncFiles(filled, false, true);
     for (SqliteFile* sf : written) sf->dirty = false;
-    keep.clear();
-    for (File* f : closed) {
-      auto* sf = static_cast<SqliteFile*>(f);
+    // Leaving log mode removes each log, which waits for the file system:
+    // the files at once, each on its own connection.
+    std::vector<char> kept(closed.size());
+    inParallel(closed.size(), [&](size_t i) {
+      auto* sf = static_cast<SqliteFile*>(closed[i]);
       setRun(*sf, false);
       bool synced = std::find(filled.begin(), filled.end(), sf) != filled.end() ||
                     std::find(clean.begin(), clean.end(), sf) != clean.end();
-      keep.push_back(closeLog(*sf, synced) && noteClosed(*sf));
-    }
+      bool whole = closeLog(*sf, synced);
+      if (whole) sf->logListed = false;  // a log made later is new
+      kept[i] = whole && noteClosed(*sf);
+    });
+    keep.assign(kept.begin(), kept.end());
   }
 
   Status create(const std::string& path, const FileSpec& spec, bool replace) override {
@@ -128,6 +135,7 @@ class SqliteBackend final : public Backend {
       if (openFile(from, options_, f) == status::ok) f.reset();
       if (exists(from + "-wal")) return status::fileLocked;
     }
+    // Durable as the writes before it are (the folder is synced).
     int e = moveInto(from, to, true);
     if (e == 0) return status::ok;
     if (e == EBUSY) return status::fileLocked;

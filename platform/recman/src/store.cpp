@@ -467,11 +467,13 @@ void applyLevel(SqliteFile& f) {
 void setRun(SqliteFile& f, bool run) {
   if (f.run == run) return;
   f.run = run;
-  applyLevel(f);
+  // Outside log mode a run changes nothing (enterLog applies the level).
+  if (f.wal) applyLevel(f);
 }
 
 void enterLog(SqliteFile& f) {
-  if (f.readOnlyFile || f.wal) return;
+  // Never inside a transaction: the mode cannot change there.
+  if (f.readOnlyFile || f.wal || !sqlite3_get_autocommit(f.db)) return;
   // Only the header's format bytes change, and the log is empty: old, new
   // or torn, the file is whole, so this write needs no sync and no journal
   // file (the switch goes through the in-memory journal).
@@ -563,38 +565,6 @@ bool closeLog(SqliteFile& f, bool synced) {
   }
   if (turn >= 0) ::close(turn);
   return whole;
-}
-
-void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
-  std::vector<sqlite3_file*> todo;
-  for (SqliteFile* f : files) {
-    sqlite3_file* p = nullptr;
-    if (log && f->wal && sqlite3_file_control(f->db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &p) == SQLITE_OK && p &&
-        p->pMethods)
-      todo.push_back(p);
-    p = nullptr;
-    // A file that could not enter log mode was written in place.
-    if ((file || !f->wal) && sqlite3_file_control(f->db, "main", SQLITE_FCNTL_FILE_POINTER, &p) == SQLITE_OK && p &&
-        p->pMethods)
-      todo.push_back(p);
-  }
-  auto sync = [&](size_t from, size_t step) {
-    for (size_t i = from; i < todo.size(); i += step) todo[i]->pMethods->xSync(todo[i], SQLITE_SYNC_NORMAL);
-  };
-  if (todo.empty()) return;
-  // The first one alone: where a sync costs next to nothing (a disk with a
-  // protected cache), threads would cost more than they save.
-  auto t0 = std::chrono::steady_clock::now();
-  todo.front()->pMethods->xSync(todo.front(), SQLITE_SYNC_NORMAL);
-  todo.erase(todo.begin());
-  if (std::chrono::steady_clock::now() - t0 < std::chrono::microseconds(50)) return sync(0, 1);
-  // Syncs issued together share the file system's journal commits.
-  size_t threads = std::min<size_t>(todo.size(), 8);
-  if (threads <= 1) return sync(0, 1);
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(sync, t, threads);
-  sync(0, threads);
-  for (auto& t : pool) t.join();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ struct SqliteFile final : File, Store {
   unsigned reads = 0;
   // Written since the last durable point of a run.
   bool dirty = false;
+  // The log's folder entry was made durable at a durable point (and the
+  // file has not left log mode since).
+  bool logListed = false;
   // The commit level the engine was given, and whether a run holds it off:
   // then commits are not synced and the log is written back only at the
   // run's durable points, after it was synced.
@@ -83,6 +87,9 @@ struct SqliteFile final : File, Store {
   Status erase(int64_t id, int64_t ver) override;
   Status count(uint64_t& records) override;
   Status distinct(size_t key, uint64_t& values) override;
+  Status begin() override;
+  Status commit() override;
+  void rollback() override;
 
   sqlite3_stmt* keyQuery(size_t key, SqlKey q);
   sqlite3_stmt* stepQuery(StepQuery q);
@@ -146,5 +153,8 @@ void setRun(SqliteFile& f, bool run);
 // Makes the log (and with `file` the database) of each file durable, the
 // files in parallel so that their syncs share the disk's flushes.
 void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file);
+// work(0) ... work(n - 1), from a few threads at once where a sync takes a
+// while (each call on a file of its own).
+void inParallel(size_t n, const std::function<void(size_t)>& work);
 
 }  // namespace recman::detail

@@ -4,7 +4,8 @@
 // Record images are byte buffers; key buffers are 16-bit characters. Key
 // positions and lengths count characters of the record image (two bytes
 // each). Every writing operation commits before it returns, durably unless
-// a run says otherwise (beginRun).
+// a run says otherwise (beginRun), or a transaction holds it back until it
+// ends (beginTransaction).
 #pragma once
 
 #include <recman/spec.h>
@@ -96,6 +97,18 @@ class Engine {
   void beginRun();
   void endRun();
   void durable();
+  // One transaction on an open file: the writes through `block` between
+  // begin and end commit together, durably at the engine's level, or not at
+  // all. endTransaction gives the commit's own status (18 for a full disk);
+  // after a failed write inside it, it writes nothing and gives that
+  // write's status. abortTransaction, a close of the block and the engine's
+  // end take every write of it back; nothing commits implicitly. One at a
+  // time per engine (37 while one is active, 39 without one). On a server
+  // it is the engine's one server transaction, and writes to its other
+  // files in between are part of it.
+  Status beginTransaction(PositionBlock& block);
+  Status endTransaction(PositionBlock& block);
+  Status abortTransaction(PositionBlock& block);
   // Reaches the storage now: 0, or 20 when the server cannot be reached,
   // 46 when it refuses this role (authentication, a missing grant), 2 when
   // its schema is of another version (lastError says which).
