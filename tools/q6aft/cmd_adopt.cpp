@@ -108,6 +108,9 @@ void ensureDocument(const Session& s, const std::string& docnr, const std::strin
   if (!documentExists(from, fromKind))
     throw UserError("no " + kindTitle(kind) + " " + docnr + " and no " + kindTitle(fromKind) + " " + from +
                     " to make it from (" + documentFolder().string() + ")");
+  static bool swept = false;  // what builds of killed runs left, once a process
+  if (!swept) q6host::removeAbandonedDocuments(documentFolder());
+  swept = true;
   try {
     q6host::buildDocument(documentPath(docnr, kind), q6host::DocumentFile::open(documentPath(from, fromKind)).toJson());
   } catch (const std::exception& e) {
