@@ -234,8 +234,12 @@ void checkAdoptOptions(const AdoptArgs& a) {
 
 Guard adoptionGuard(const AdoptArgs& a) {
   auto target = entryState(a.target, a.targetKind);
+  // A walk over every entry of the target kind: only a quotation becomes
+  // one order alone, so only there the guard asks what else it became (a
+  // run over many invoices would walk the invoices once for each).
+  const bool onlyOne = a.sourceKind == "01" && a.targetKind == "02";
   return {q6host::adoptionRefusal(a.source, a.sourceKind, a.target, a.targetKind, target,
-                                  madeFrom(a.source, a.targetKind, a.target)),
+                                  onlyOne ? madeFrom(a.source, a.targetKind, a.target) : std::vector<std::string>{}),
           target && target->predecessor == a.source};
 }
 
