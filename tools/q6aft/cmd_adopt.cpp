@@ -301,7 +301,7 @@ void addAdoptCommands(CLI::App& app, Session& s) {
       "lines and lines starting with '#' are skipped; the options apply to every line. Every line\n"
       "is checked before the first adoption. A line whose target was already made from its\n"
       "source counts as done and is skipped (also with --force), so that running a file again\n"
-      "after an interruption finishes it without adopting anything twice. Other refusals and\n"
+      "after an interruption finishes it and adopts no finished line again. Other refusals and\n"
       "failures are reported and the run goes on; it fails (exit 1) at the end.\n\n"
       "Example:\n  q6aft adopt 24000316 A2400017 02 01 --mark\n"
       "  q6aft adopt R2400053 24000316 05 02 --mark --mode 2\n"
