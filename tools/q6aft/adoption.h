@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 namespace q6cli {
 
@@ -37,6 +38,16 @@ struct Adopted {
   std::string fault;
 };
 Adopted adoptOne(Session& s, AdoptArgs& a, bool quiet);
+
+// A line of an adoption file, checked: numbers and kinds as the command
+// line takes them.
+struct AdoptLine {
+  size_t number;
+  std::string target, source, targetKind, sourceKind;
+};
+// Every line of FILE ("-": standard input); a bad line or an empty file is a
+// UserError (exit 2) naming the file and the line.
+std::vector<AdoptLine> readAdoptFile(const std::string& file);
 
 // `adopt --from FILE`: one adoption a line with the options of `common`.
 void runAdoptFrom(Session& s, const std::string& file, const AdoptArgs& common);

@@ -11,35 +11,12 @@
 namespace q6cli {
 namespace {
 
-struct Line {
-  size_t number;
-  std::string target, source, targetKind, sourceKind;
-};
-
 // Fields separated by blanks, or by "," or ";" as a spreadsheet writes them.
 std::vector<std::string> fieldsOf(const CsvRow& row) {
   if (row.fields.size() != 1) return row.fields;
   std::vector<std::string> out;
   std::istringstream in(row.fields[0]);
   for (std::string f; in >> f;) out.push_back(f);
-  return out;
-}
-
-// Every line is checked before the first adoption.
-std::vector<Line> readAdoptFile(const std::string& file) {
-  std::vector<Line> out;
-  for (const CsvRow& row : readCsv(file)) {
-    std::string where = file + ":" + std::to_string(row.line) + ": ";
-    std::vector<std::string> f = fieldsOf(row);
-    if (f.size() != 4)
-      throw UserError(where + counted(f.size(), "field") + ": give TARGET SOURCE TARGETKIND SOURCEKIND", 2);
-    try {
-      out.push_back({row.line, checkDocNr(f[0]), checkDocNr(f[1]), checkKind(f[2]), checkKind(f[3])});
-    } catch (const UserError& e) {
-      throw UserError(where + e.what(), 2);
-    }
-  }
-  if (out.empty()) throw UserError(file + " names no adoption", 2);
   return out;
 }
 
@@ -72,9 +49,27 @@ std::pair<Result, std::string> adoptLine(Session& s, AdoptArgs& a) {
 
 }  // namespace
 
+// Every line is checked before the first adoption.
+std::vector<AdoptLine> readAdoptFile(const std::string& file) {
+  std::vector<AdoptLine> out;
+  for (const CsvRow& row : readCsv(file)) {
+    std::string where = file + ":" + std::to_string(row.line) + ": ";
+    std::vector<std::string> f = fieldsOf(row);
+    if (f.size() != 4)
+      throw UserError(where + counted(f.size(), "field") + ": give TARGET SOURCE TARGETKIND SOURCEKIND", 2);
+    try {
+      out.push_back({row.line, checkDocNr(f[0]), checkDocNr(f[1]), checkKind(f[2]), checkKind(f[3])});
+    } catch (const UserError& e) {
+      throw UserError(where + e.what(), 2);
+    }
+  }
+  if (out.empty()) throw UserError(file + " names no adoption", 2);
+  return out;
+}
+
 void runAdoptFrom(Session& s, const std::string& file, const AdoptArgs& common) {
   checkAdoptOptions(common);
-  std::vector<Line> lines = readAdoptFile(file);
+  std::vector<AdoptLine> lines = readAdoptFile(file);
   s.open();
 
   size_t counts[4] = {};
@@ -84,7 +79,7 @@ void runAdoptFrom(Session& s, const std::string& file, const AdoptArgs& common) 
     q6host::RecordRun run;
     Progress bar(lines.size());
     size_t done = 0;
-    for (const Line& l : lines) {
+    for (const AdoptLine& l : lines) {
       bar.show(done++, l.target);
       AdoptArgs a = common;
       a.target = l.target, a.source = l.source, a.targetKind = l.targetKind, a.sourceKind = l.sourceKind;
