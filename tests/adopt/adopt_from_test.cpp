@@ -215,7 +215,7 @@ TEST_F(AdoptFrom, KilledAtEveryWriteThenRunAgain) {
     // than the undisturbed one and end before the point.
     auto killed = run(args, "run", shim(home, n));
     ASSERT_TRUE(killed.exitCode == 128 + SIGKILL || killed.exitCode == 0) << killed.out << killed.err;
-    auto rerun = run(args, "run", {"LD_PRELOAD=" + withoutSyncs});
+    auto rerun = run(args, "run", {"LD_PRELOAD=" + withoutSyncs, "ASAN_OPTIONS=verify_asan_link_order=0"});
     EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
     // a killed build's leftover is cleared by the rerun
     EXPECT_EQ(differences(state("run", documents), expected), std::vector<std::string>{});
