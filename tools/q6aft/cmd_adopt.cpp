@@ -104,13 +104,15 @@ std::ostream& note(const Session& s) { return s.opt.json ? std::cerr : std::cout
 // document that a second try would take for whole.
 void ensureDocument(const Session& s, const std::string& docnr, const std::string& kind, const std::string& from,
                     const std::string& fromKind, bool quiet) {
+  // What builds of killed runs left, once a process: also where the kill came
+  // after the rename, so that this document is there now.
+  static bool swept = false;
+  if (!swept) q6host::removeAbandonedDocuments(documentFolder());
+  swept = true;
   if (documentExists(docnr, kind)) return;
   if (!documentExists(from, fromKind))
     throw UserError("no " + kindTitle(kind) + " " + docnr + " and no " + kindTitle(fromKind) + " " + from +
                     " to make it from (" + documentFolder().string() + ")");
-  static bool swept = false;  // what builds of killed runs left, once a process
-  if (!swept) q6host::removeAbandonedDocuments(documentFolder());
-  swept = true;
   try {
     q6host::buildDocument(documentPath(docnr, kind), q6host::DocumentFile::open(documentPath(from, fromKind)).toJson());
   } catch (const std::exception& e) {
