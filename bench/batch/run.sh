@@ -3,6 +3,8 @@
 # rounds, median of the rounds, wall-clock rates:
 #   book, dunning, capture --all: durable (the default) against the same run
 #     under eatmydata (every sync a no-op);
+#   adopt --from, every captured order into an invoice made from its
+#     document: durable against the same run under eatmydata;
 #   doc import of 500 and 5,000 position records of 10,216 bytes: against raw
 #     SQLite writing the same rows in one transaction (python3's sqlite3, WAL,
 #     synchronous FULL), and under eatmydata.
@@ -75,6 +77,23 @@ for n in $sizes; do
     done
     report "$what" "$n" "$unit" "$(printf '%s\n' "${d[@]}" | median)" "$(printf '%s\n' "${e[@]}" | median)"
   done
+done
+
+# adopt --from: every order of the template into a new invoice (its document
+# made from the order's), durable against the same run under eatmydata.
+for n in $sizes; do
+  python3 - "$work/template-$n" "$n" <<'PY'
+import sys
+d, n = sys.argv[1], int(sys.argv[2])
+with open(f"{d}/adopt.txt", "w") as f:
+    for i in range(n): f.write(f"D{i:07d} B{i:07d} 05 02\n")
+PY
+  d=(); e=()
+  for ((r = 0; r < rounds; r++)); do
+    d+=("$(timed "$n" env adopt --from "$work/run/adopt.txt" --mark)")
+    e+=("$(timed "$n" eatmydata adopt --from "$work/run/adopt.txt" --mark)")
+  done
+  report "adopt --from" "$n" adoptions "$(printf '%s\n' "${d[@]}" | median)" "$(printf '%s\n' "${e[@]}" | median)"
 done
 
 # Document import against raw SQLite, one transaction.

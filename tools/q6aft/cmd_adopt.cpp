@@ -1,7 +1,7 @@
 // adopt and partial-invoice: a document taken over into the next kind, and
 // partial invoices booked against an order and taken back.
+#include "adoption.h"
 #include "capture.h"
-#include "cli.h"
 #include "documents.h"
 #include "omfile.h"
 
@@ -99,34 +99,39 @@ void printEntry(const char* role, const std::string& docnr, const std::string& k
 std::ostream& note(const Session& s) { return s.opt.json ? std::cerr : std::cout; }
 
 // A document that does not exist yet is made from the one it is taken over
-// from, as the host makes an order from a quotation.
-bool ensureDocument(const Session& s, const std::string& docnr, const std::string& kind, const std::string& from,
-                    const std::string& fromKind) {
-  if (documentExists(docnr, kind)) return false;
+// from, as the host makes an order from a quotation: built under a temporary
+// name and renamed into place, so that a killed process never leaves half a
+// document that a second try would take for whole.
+void ensureDocument(const Session& s, const std::string& docnr, const std::string& kind, const std::string& from,
+                    const std::string& fromKind, bool quiet) {
+  // What builds of killed runs left, once a process: also where the kill came
+  // after the rename, so that this document is there now.
+  static bool swept = false;
+  if (!swept) q6host::removeAbandonedDocuments(documentFolder());
+  swept = true;
+  if (documentExists(docnr, kind)) return;
   if (!documentExists(from, fromKind))
     throw UserError("no " + kindTitle(kind) + " " + docnr + " and no " + kindTitle(fromKind) + " " + from +
                     " to make it from (" + documentFolder().string() + ")");
   try {
-    auto source = q6host::DocumentFile::open(documentPath(from, fromKind));
-    auto target = q6host::DocumentFile::create(documentPath(docnr, kind));
-    for (const auto& r : source.records()) target.put(r);
+    q6host::buildDocument(documentPath(docnr, kind), q6host::DocumentFile::open(documentPath(from, fromKind)).toJson());
   } catch (const std::exception& e) {
     throw UserError("cannot make " + kindTitle(kind) + " " + docnr + " from " + from + ": " + e.what());
   }
-  note(s) << "made " << kindTitle(kind) << " " << docnr << " from " << kindTitle(fromKind) << " " << from << " ("
+  if (!quiet)
+    note(s) << "made " << kindTitle(kind) << " " << docnr << " from " << kindTitle(fromKind) << " " << from << " ("
             << documentPath(docnr, kind).string() << ")\n";
-  return true;
 }
 
 // An entry the operation needs first: captured from its document.
-void ensureEntry(Session& s, const std::string& docnr, const std::string& kind) {
+void ensureEntry(Session& s, const std::string& docnr, const std::string& kind, bool quiet) {
   if (hasEntry(docnr, kind)) return;
   if (!documentExists(docnr, kind))
     throw UserError("no " + kindTitle(kind) + " " + docnr + ": neither an entry in " + kind + " nor a document (" +
                     documentPath(docnr, kind).string() + ")");
   if (captureOne(s, docnr, kind) == Outcome::Failed)
     throw UserError(kindTitle(kind) + " " + docnr + " could not be captured into " + kind);
-  note(s) << "captured " << docnr << " into " << kind << " first\n";
+  if (!quiet) note(s) << "captured " << docnr << " into " << kind << " first\n";
 }
 
 // Position block 17 (the capture mode) for the length of one call.
@@ -144,57 +149,24 @@ class Mode {
   B_String saved_;
 };
 
-struct AdoptArgs {
-  std::string target, source, targetKind, sourceKind, status = "1", mode;
-  bool mark = false, force = false;
-};
-
 void runAdopt(Session& s, AdoptArgs a) {
   a.target = checkDocNr(a.target);
   a.source = checkDocNr(a.source);
   a.targetKind = checkKind(a.targetKind);
   a.sourceKind = checkKind(a.sourceKind);
-  if (displayWidth(a.status) > 3)
-    throw UserError("a status code has at most 3 characters: '" + shownText(a.status) + "'", 2);
-  plainText("the status code", a.status);
-  if (!a.mode.empty() && a.mode != "1" && a.mode != "2" && a.mode != "3")
-    throw UserError("unknown mode '" + a.mode + "': use 1, 2 or 3", 2);
+  checkAdoptOptions(a);
   s.open();
-  refuseUnlessForced(q6host::adoptionRefusal(a.source, a.sourceKind, a.target, a.targetKind,
-                                             entryState(a.target, a.targetKind),
-                                             madeFrom(a.source, a.targetKind, a.target)),
-                     a.force);
-  ensureEntry(s, a.source, a.sourceKind);
-  ensureDocument(s, a.target, a.targetKind, a.source, a.sourceKind);
-
-  size_t declines = s.declines();
-  {
-    OpenDocument doc(a.target, a.targetKind);
-    Mode mode(a.mode);
-    B_String zn = B_String::fromUtf8(a.target), qn = B_String::fromUtf8(a.source), za(a.targetKind.c_str()),
-             qa(a.sourceKind.c_str()), code = B_String::fromUtf8(a.status);
-    short mark = a.mark ? 1 : 0;
-    runOperation([&] { P_auftdateiuebernehmen(zn, qn, za, qa, mark, code); });
-    a.status = code.utf8();
-  }
-
-  auto source = readEntry(a.source, a.sourceKind), target = readEntry(a.target, a.targetKind);
+  refuseUnlessForced(adoptionGuard(a).refusal, a.force);
+  Adopted done = adoptOne(s, a, false);
   if (s.opt.json) {
-    printJson({{"source", source}, {"target", target}});
+    printJson({{"source", done.source}, {"target", done.target}});
   } else {
     std::cout << "adopted " << kindTitle(a.sourceKind) << " " << a.source << " (" << a.sourceKind << ") into "
               << kindTitle(a.targetKind) << " " << a.target << " (" << a.targetKind << ")\n";
-    printEntry("source", a.source, a.sourceKind, source);
-    printEntry("target", a.target, a.targetKind, target);
+    printEntry("source", a.source, a.sourceKind, done.source);
+    printEntry("target", a.target, a.targetKind, done.target);
   }
-  if (target.is_null()) throw UserError("the " + kindTitle(a.targetKind) + " " + a.target + " has no entry");
-  bool stamped = a.targetKind == "01" || (target.value("vorgaengerbelegnr", "") == a.source &&
-                                          target.value("belegstatus", "") == B_String::fromUtf8(a.status).rTrim().utf8());
-  const bool declined = s.declines() != declines;
-  if (!stamped)
-    throw UserError("entry " + a.target + " was not stamped with its status and predecessor" +
-                    (declined ? std::string(": a lock question was answered no") : std::string()));
-  if (declined) throw UserError("a lock question was answered no: entry " + a.source + " was left as it was");
+  if (!done.fault.empty()) throw UserError(done.fault);
 }
 
 // The mark of the order's own document: character 7 of the clerk's field.
@@ -223,11 +195,11 @@ void runPartialInvoice(Session& s, const std::string& action, const std::string&
   auto invoiceState = entryState(invoice, "05");
   if (action == "remove") refuseUnlessForced(q6host::partialInvoiceRemoveRefusal(order, invoice, invoiceState), force);
   if (action == "add") {
-    ensureEntry(s, order, "02");
+    ensureEntry(s, order, "02", false);
     refuseUnlessForced(q6host::partialInvoiceAddRefusal(*entryState(order, "02"), invoice, invoiceState,
                                                         invoiceState ? std::nullopt : documentCustomer(invoice, "05")),
                        force);
-    ensureDocument(s, invoice, "05", order, "02");
+    ensureDocument(s, invoice, "05", order, "02", false);
     OpenDocument doc(invoice, "05");
     runOperation([&] { P_auftteilrechnungerfassen(o, r); });
   } else {
@@ -254,26 +226,101 @@ void runPartialInvoice(Session& s, const std::string& action, const std::string&
 
 }  // namespace
 
+void checkAdoptOptions(const AdoptArgs& a) {
+  if (displayWidth(a.status) > 3)
+    throw UserError("a status code has at most 3 characters: '" + shownText(a.status) + "'", 2);
+  plainText("the status code", a.status);
+  if (!a.mode.empty() && a.mode != "1" && a.mode != "2" && a.mode != "3")
+    throw UserError("unknown mode '" + a.mode + "': use 1, 2 or 3", 2);
+}
+
+Guard adoptionGuard(const AdoptArgs& a) {
+  auto target = entryState(a.target, a.targetKind);
+  // A walk over every entry of the target kind: only a quotation becomes
+  // one order alone, so only there the guard asks what else it became (a
+  // run over many invoices would walk the invoices once for each).
+  const bool onlyOne = a.sourceKind == "01" && a.targetKind == "02";
+  return {q6host::adoptionRefusal(a.source, a.sourceKind, a.target, a.targetKind, target,
+                                  onlyOne ? madeFrom(a.source, a.targetKind, a.target) : std::vector<std::string>{}),
+          target && target->predecessor == a.source};
+}
+
+Adopted adoptOne(Session& s, AdoptArgs& a, bool quiet) {
+  ensureEntry(s, a.source, a.sourceKind, quiet);
+  ensureDocument(s, a.target, a.targetKind, a.source, a.sourceKind, quiet);
+
+  size_t declines = s.declines();
+  {
+    OpenDocument doc(a.target, a.targetKind);
+    Mode mode(a.mode);
+    B_String zn = B_String::fromUtf8(a.target), qn = B_String::fromUtf8(a.source), za(a.targetKind.c_str()),
+             qa(a.sourceKind.c_str()), code = B_String::fromUtf8(a.status);
+    short mark = a.mark ? 1 : 0;
+    runOperation([&] { P_auftdateiuebernehmen(zn, qn, za, qa, mark, code); });
+    a.status = code.utf8();
+  }
+
+  Adopted out{readEntry(a.source, a.sourceKind), readEntry(a.target, a.targetKind), ""};
+  const nlohmann::ordered_json& target = out.target;
+  const bool declined = s.declines() != declines;
+  if (target.is_null()) {
+    out.fault = "the " + kindTitle(a.targetKind) + " " + a.target + " has no entry";
+    return out;
+  }
+  bool stamped = a.targetKind == "01" || (target.value("vorgaengerbelegnr", "") == a.source &&
+                                          target.value("belegstatus", "") == B_String::fromUtf8(a.status).rTrim().utf8());
+  if (!stamped)
+    out.fault = "entry " + a.target + " was not stamped with its status and predecessor" +
+                (declined ? std::string(": a lock question was answered no") : std::string());
+  else if (declined)
+    out.fault = "a lock question was answered no: entry " + a.source + " was left as it was";
+  return out;
+}
+
 void addAdoptCommands(CLI::App& app, Session& s) {
   static AdoptArgs a;
+  static std::string from;
   auto* c = app.add_subcommand("adopt", "Take a document over into the next kind (quotation to order, ...)");
-  c->add_option("TARGET", a.target, "Number of the new document")->required();
-  c->add_option("SOURCE", a.source, "Number of the document it is made from")->required();
-  c->add_option("TARGETKIND", a.targetKind, "Kind of the new document, 01 to 06")->required();
-  c->add_option("SOURCEKIND", a.sourceKind, "Kind of the source document, 01 to 06")->required();
+  c->add_option("TARGET", a.target, "Number of the new document");
+  c->add_option("SOURCE", a.source, "Number of the document it is made from");
+  c->add_option("TARGETKIND", a.targetKind, "Kind of the new document, 01 to 06");
+  c->add_option("SOURCEKIND", a.sourceKind, "Kind of the source document, 01 to 06");
+  auto* fromOption = c->add_option("--from", from,
+                                   "Adopt many in one run: one 'TARGET SOURCE TARGETKIND SOURCEKIND' a line; - for "
+                                   "standard input")
+                         ->type_name("FILE");
   c->add_flag("--mark", a.mark, "Mark the source entry with what it became (41, 51, 61, 71, 81)");
   c->add_option("--status", a.status, "Status code of the new entry (at most 3 characters)")->type_name("CODE");
   c->add_option("--mode", a.mode, "Capture mode of the call (position block 17): 1, 2 or 3")->type_name("M");
-  c->add_flag("--json", s.opt.json, "Both entries as JSON");
+  c->add_flag("--json", s.opt.json, "Both entries as JSON (with --from: the result of every line)");
   c->add_flag("--force", a.force, "Adopt even when the target was already made from a document");
   c->footer(
       "The source is captured first when it has no entry; a target document that does not exist\n"
       "is made from the source document. Both entries are shown afterwards.\n"
       "Refused (unless --force): a target already made from this or another document, and a\n"
       "quotation already adopted into another order.\n\n"
+      "--from FILE: one adoption a line, the fields separated by blanks (or ',' or ';'); blank\n"
+      "lines and lines starting with '#' are skipped; the options apply to every line. Every line\n"
+      "is checked before the first adoption. A line whose target was already made from its\n"
+      "source counts as done and is skipped (also with --force), so that running a file again\n"
+      "after an interruption finishes it and adopts no finished line again. Other refusals and\n"
+      "failures are reported and the run goes on; it fails (exit 1) at the end.\n\n"
       "Example:\n  q6aft adopt 24000316 A2400017 02 01 --mark\n"
-      "  q6aft adopt R2400053 24000316 05 02 --mark --mode 2");
-  c->callback([&s] { runAdopt(s, a); });
+      "  q6aft adopt R2400053 24000316 05 02 --mark --mode 2\n"
+      "  printf '24000317 A2400018 02 01\\nR2400059 24000311 05 02\\n' | q6aft adopt --from - --mark");
+  c->callback([&s, fromOption] {
+    if (fromOption->count()) {
+      if (!a.target.empty())
+        throw UserError("give either TARGET SOURCE TARGETKIND SOURCEKIND or --from FILE, not both", 2);
+      runAdoptFrom(s, from, a);
+      return;
+    }
+    const std::pair<const char*, const std::string*> positionals[] = {
+        {"TARGET", &a.target}, {"SOURCE", &a.source}, {"TARGETKIND", &a.targetKind}, {"SOURCEKIND", &a.sourceKind}};
+    for (const auto& [name, value] : positionals)
+      if (value->empty()) throw CLI::RequiredError(name);
+    runAdopt(s, a);
+  });
 
   static std::string action, order, invoice;
   static bool force = false;
