@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 namespace q6host::detail {
 
@@ -25,8 +26,8 @@ std::unique_ptr<recman::Engine>& slot() {
 bool onServer(const std::string& path) { return recordManager().exists(path); }
 
 // What the record manager wrote is durable before a plain file changes.
-void durablePoint() {
-  if (slot()) slot()->durable();
+bool durablePoint() {
+  return !slot() || slot()->durable() == recman::status::ok;
 }
 
 }  // namespace
@@ -90,7 +91,18 @@ std::string q6host::detail::unreadyText(short status, const std::string& lastErr
 }
 
 q6host::RecordRun::RecordRun() { detail::recordManager().beginRun(); }
-q6host::RecordRun::~RecordRun() { detail::recordManager().endRun(); }
+q6host::RecordRun::~RecordRun() {
+  if (!finished_) detail::recordManager().endRun();
+}
+
+void q6host::RecordRun::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (detail::recordManager().endRun() != recman::status::ok)
+    throw std::runtime_error(
+        "the system could not write the run's records to the disk (a sync failed): what the run did last may be "
+        "lost; check the disk and run it again");
+}
 
 bool q6host::recordManagerReady(std::string& why) {
   recman::Engine& e = detail::recordManager();

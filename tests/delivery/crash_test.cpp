@@ -156,6 +156,26 @@ TEST_F(Crash, ADurablePointSyncsLogAndFolderBeforeTheFileAndTheFileBeforeTheRepl
 // management, their logs and journals, the delivery-date files) and run
 // again, it ends as an undisturbed run does. A small run of its own keeps
 // the loop short: one order booked twice, one kept, one booked.
+// A disk that refuses to sync the logs: the run fails, says so, and drops
+// no record from the delivery-date file, so the next run books them all.
+TEST_F(Crash, ASyncTheDiskRefusesFailsTheRunAndDropsNoRecord) {
+  fs::path home = copy("refused");
+  std::vector<std::string> env = shimAll(home, 0);
+  env.push_back("Q6_FILEOPS_FAIL_SYNC=-wal");
+  ToolResult r = q6(home, {"book"}, env);
+  EXPECT_EQ(r.exitCode, 3) << r.out << r.err;  // a runtime error of the operation
+  EXPECT_NE(r.err.find("runtime error 57 (Device I/O error)"), std::string::npos) << r.err;
+  EXPECT_EQ(waiting(home), kAll);
+  r = q6(home, {"book"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  expectFinal(home);
+  // A run that ends on a failed durable point is not reported done.
+  r = q6(home, {"capture", "--all", "02"}, env);
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("could not write the run's records to the disk"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("captured"), std::string::npos) << r.out;
+}
+
 TEST_F(Crash, KilledAtEveryWriteOfEveryFileThenRunAgain) {
   fs::path small = *base_ / "small";
   fs::remove_all(small);

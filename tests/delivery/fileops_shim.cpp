@@ -5,7 +5,10 @@
 // $Q6_FILEOPS_KINDS (e.g. "write,fsync,rename,unlink,truncate") counts only
 // operations of those kinds. An operation on a descriptor is logged with the
 // path it was opened with ("fsync fd 7 /home/AUF/24000311.AUF-wal").
+// $Q6_FILEOPS_FAIL_SYNC makes every sync of a watched file whose path
+// contains it fail with EIO, as a failing disk does.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -62,6 +65,10 @@ void note(const char* op, const char* what) {
     }
   }
   if (killAt > 0 && at == killAt) kill(getpid(), SIGKILL);
+}
+bool failSync(int fd) {
+  static const char* f = getenv("Q6_FILEOPS_FAIL_SYNC");
+  return f && *f && isWatched(fd) && strstr(names[fd], f);
 }
 void noteFd(const char* op, int fd) {
   if (!isWatched(fd)) return;
@@ -144,11 +151,13 @@ ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
 }
 int fsync(int fd) {
   noteFd("fsync", fd);
+  if (failSync(fd)) return errno = EIO, -1;
   static auto f = real<int (*)(int)>("fsync");
   return f(fd);
 }
 int fdatasync(int fd) {
   noteFd("fsync", fd);
+  if (failSync(fd)) return errno = EIO, -1;
   static auto f = real<int (*)(int)>("fdatasync");
   return f(fd);
 }

@@ -97,6 +97,7 @@ void runAdoptFrom(Session& s, const std::string& file, const AdoptArgs& common) 
         std::cerr << "q6aft: " << file << ":" << l.number << ": " << why << "\n";
       }
     }
+    run.finish();
     bar.finish();
   }
 

@@ -96,6 +96,7 @@ void runCapture(Session& s, const std::string& docnrIn, const std::string& kindI
     if (o == Outcome::Failed) failures.push_back(d);
     ++done;
   }
+  run.finish();
   bar.finish();
   if (s.opt.json) {
     printJson({{"kind", kind}, {"documents", docs.size()}, {"new", created}, {"updated", updated},

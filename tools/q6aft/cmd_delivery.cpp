@@ -198,6 +198,7 @@ void runBook(Session& s) {
     q6host::RecordRun run;
     runOperation([&] { P_auftrlt_lieferterminauskapabuchen(frei); });
     closeBlock5();
+    run.finish();
   }
   const uint64_t updates = q6host::recordWrites().updates - updatesBefore;
   // Another run may have the file now: one that had it all along (this one

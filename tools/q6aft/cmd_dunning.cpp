@@ -127,6 +127,7 @@ void runDunning(Session& s, const std::string& file) {
       else if (status == 84 || status == 85) locked.push_back(d.invoice);
       else failed.push_back({{"invoice", d.invoice}, {"line", d.line}, {"status", status}});
     }
+    run.finish();
     bar.finish();
   }
 

@@ -5,6 +5,8 @@
 // delivery-date file is replaced only after the bookings it drops are
 // durable), and when the run ends. A process killed or a power cut loses at
 // most what was written since the last of these points, never a file.
+// finish() ends the run and throws when one of these points failed (a sync
+// the system refused), so that the run is not reported done.
 #pragma once
 
 namespace q6host {
@@ -15,6 +17,10 @@ class RecordRun {
   ~RecordRun();
   RecordRun(const RecordRun&) = delete;
   RecordRun& operator=(const RecordRun&) = delete;
+  void finish();
+
+ private:
+  bool finished_ = false;
 };
 
 }  // namespace q6host

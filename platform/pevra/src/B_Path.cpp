@@ -102,7 +102,7 @@ B_DurableBarrier durableBarrier = nullptr;
 }
 
 void beforeReplace() {
-  if (durableBarrier) durableBarrier();
+  if (durableBarrier && !durableBarrier()) B_raise(B_Errors::DeviceIO);
 }
 
 }  // namespace pevra

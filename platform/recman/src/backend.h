@@ -123,11 +123,14 @@ class Backend {
   virtual void runLevel(File&, bool /*run*/) {}
   // A run's durable point: what was written into `files` is made durable,
   // then each of `closed` is made whole at its path; `keep` tells for each
-  // of them whether the cache may keep it (as keepClosed).
-  virtual void durable(const std::vector<File*>& files, const std::vector<File*>& closed, std::vector<bool>& keep) {
+  // of them whether the cache may keep it (as keepClosed). A sync that
+  // failed gives 2: what was written since the last durable point may not
+  // be on the disk.
+  virtual Status durable(const std::vector<File*>& files, const std::vector<File*>& closed, std::vector<bool>& keep) {
     keep.clear();
     for (File* f : closed) keep.push_back(keepClosed(*f));
     (void)files;
+    return status::ok;
   }
   // Creates a file; with `replace` an existing one of ours is emptied in
   // place (85 while open anywhere), without it an existing file gives 59.

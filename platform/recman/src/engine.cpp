@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace recman {
 
@@ -174,15 +175,16 @@ void Engine::Impl::dropCached(const std::string& path) {
   files.erase(it);
 }
 
-void Engine::Impl::flush() {
-  if (!backend) return;
+Status Engine::Impl::flush() {
+  if (!backend) return status::ok;
   std::vector<File*> all;
   for (auto& [path, c] : files) all.push_back(c.file.get());
   for (auto& f : retired) all.push_back(f.get());
   std::vector<File*> closed;
   closed.swap(pending);
   std::vector<bool> keep;
-  backend->durable(all, closed, keep);
+  Status st = backend->durable(all, closed, keep);
+  if (st && runFailure == status::ok) runFailure = st;
   for (size_t i = 0; i < closed.size(); ++i) {
     File* f = closed[i];
     f->pending = false;
@@ -193,6 +195,7 @@ void Engine::Impl::flush() {
   }
   evict();
   groupStart = std::chrono::steady_clock::now();
+  return st;
 }
 
 void Engine::Impl::groupDone() {
@@ -312,17 +315,21 @@ void Engine::beginRun() {
     if (c.file->openBlocks > 0) impl_->backend->runLevel(*c.file, true);
 }
 
-void Engine::endRun() {
+Status Engine::endRun() {
   std::lock_guard lock(impl_->mutex);
-  if (impl_->runs == 0 || --impl_->runs > 0) return;
+  if (impl_->runs == 0) return status::ok;
+  if (--impl_->runs > 0) return impl_->runFailure;
   impl_->flush();
-  if (!impl_->backend) return;
-  for (auto& [path, c] : impl_->files) impl_->backend->runLevel(*c.file, false);
+  Status failed = std::exchange(impl_->runFailure, status::ok);
+  if (impl_->backend)
+    for (auto& [path, c] : impl_->files) impl_->backend->runLevel(*c.file, false);
+  return failed;
 }
 
-void Engine::durable() {
+Status Engine::durable() {
   std::lock_guard lock(impl_->mutex);
   impl_->flush();
+  return impl_->runFailure;
 }
 
 Status Engine::ready() {

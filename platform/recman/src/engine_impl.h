@@ -98,6 +98,8 @@ struct Engine::Impl {
   // Runs begun and not ended; the files closed during them, not yet whole
   // at their paths; when the current group of the run began.
   int runs = 0;
+  // The first durable point of the current runs that failed.
+  Status runFailure = status::ok;
   std::vector<File*> pending;
   std::chrono::steady_clock::time_point groupStart;
   // The block whose transaction is active (0: none), and the status of the
@@ -124,7 +126,7 @@ struct Engine::Impl {
   void dropCached(const std::string& path);
   // The durable point of a run: everything written is made durable, the
   // files closed meanwhile whole at their paths.
-  void flush();
+  Status flush();
   // Ends the run's current group when it has grown too long.
   void groupDone();
   // A write's status, remembered when it failed in a transaction.

@@ -71,7 +71,7 @@ void inParallel(size_t n, const std::function<void(size_t)>& work) {
   for (auto& t : pool) t.join();
 }
 
-void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
+bool syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
   std::vector<Job> jobs;
   std::set<std::string> folders;
   for (SqliteFile* f : files) {
@@ -107,14 +107,16 @@ void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file) {
   // below mostly wait for the same journal commits.
   for (const Job& j : jobs)
     if (j.fd >= 0 && !j.folder) ::sync_file_range(j.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  std::atomic<bool> synced{true};
   inParallel(jobs.size(), [&](size_t i) {
     const Job& j = jobs[i];
-    if (j.fd < 0) j.file->pMethods->xSync(j.file, SQLITE_SYNC_NORMAL);
-    else if (j.folder) ::fsync(j.fd);
-    else ::fdatasync(j.fd);
+    bool ok = j.fd < 0 ? j.file->pMethods->xSync(j.file, SQLITE_SYNC_NORMAL) == SQLITE_OK
+                       : (j.folder ? ::fsync(j.fd) : ::fdatasync(j.fd)) == 0;
+    if (!ok) synced = false;
   });
   for (const Job& j : jobs)
     if (j.fd >= 0) ::close(j.fd);
+  return synced;
 }
 
 }  // namespace recman::detail

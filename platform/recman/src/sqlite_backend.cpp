@@ -66,7 +66,7 @@ class SqliteBackend final : public Backend {
 
   void runLevel(File& f, bool run) override { setRun(static_cast<SqliteFile&>(f), run); }
 
-  void durable(const std::vector<File*>& files, const std::vector<File*>& closed, std::vector<bool>& keep) override {
+  Status durable(const std::vector<File*>& files, const std::vector<File*>& closed, std::vector<bool>& keep) override {
     std::vector<SqliteFile*> written, filled;
     for (File* f : files) {
       auto* sf = static_cast<SqliteFile*>(f);
@@ -79,13 +79,21 @@ class SqliteBackend final : public Backend {
       auto* sf = static_cast<SqliteFile*>(f);
       if (!sf->dirty && backfill(*sf)) clean.push_back(sf);
     }
-    syncFiles(written, true, false);  // the durable point
+    if (!syncFiles(written, true, false)) {  // the durable point
+      // Not known to be on the disk: nothing goes from a log into its file,
+      // and no closed file is kept; each is closed as a file outside a run.
+      keep.assign(closed.size(), false);
+      return status::ioError;
+    }
     // Then the logs into their files, without syncs, the files synced
     // together, before a new commit may start the log afresh; the closed
     // files leave log mode, whole at their paths.
     for (SqliteFile* sf : written)
       if (backfill(*sf)) filled.push_back(sf);
-    syncFiles(filled, false, true);
+    if (!syncFiles(filled, false, true)) {
+      keep.assign(closed.size(), false);
+      return status::ioError;
+    }
     for (SqliteFile* sf : written) sf->dirty = false;
     // Leaving log mode removes each log, which waits for the file system:
     // the files at once, each on its own connection.
@@ -100,6 +108,7 @@ class SqliteBackend final : public Backend {
       kept[i] = whole && noteClosed(*sf);
     });
     keep.assign(kept.begin(), kept.end());
+    return status::ok;
   }
 
   Status create(const std::string& path, const FileSpec& spec, bool replace) override {

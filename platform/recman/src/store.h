@@ -152,7 +152,8 @@ bool backfill(SqliteFile& f);
 void setRun(SqliteFile& f, bool run);
 // Makes the log (and with `file` the database) of each file durable, the
 // files in parallel so that their syncs share the disk's flushes.
-void syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file);
+// False when a sync failed.
+bool syncFiles(const std::vector<SqliteFile*>& files, bool log, bool file);
 // work(0) ... work(n - 1), from a few threads at once where a sync takes a
 // while (each call on a file of its own).
 void inParallel(size_t n, const std::function<void(size_t)>& work);

@@ -56,8 +56,9 @@ void B_setFileLookup(B_FileLookup lookup);
 // Called before the runtime deletes, renames or replaces a file (B_kill,
 // B_name, B_replace, B_killopen), so that what another layer wrote before
 // (the record manager in a run) is durable before the file that records it
-// changes. Null removes it.
-using B_DurableBarrier = void (*)();
+// changes. It returns false when that could not be made durable: the file
+// is then left as it is and error 57 raised. Null removes it.
+using B_DurableBarrier = bool (*)();
 void B_setDurableBarrier(B_DurableBarrier barrier);
 
 // The file-system path of a Windows-style name: "\" becomes "/", one

@@ -94,9 +94,12 @@ class Engine {
   // then it is whole at its path again. Runs nest; a process killed or a
   // power cut in a run loses at most what was written since the last
   // durable point, never a file. On a server every write is durable anyway.
+  // durable() and endRun() give 2 once a durable point of the run failed
+  // (a sync the system refused): what the run wrote since its last good
+  // point may not be on the disk, and the caller must not report success.
   void beginRun();
-  void endRun();
-  void durable();
+  Status endRun();
+  Status durable();
   // One transaction on an open file: the writes through `block` between
   // begin and end commit together, durably at the engine's level, or not at
   // all. endTransaction gives the commit's own status (18 for a full disk);
