@@ -2,6 +2,7 @@
 // installation, a file of adoptions, then the same file again.
 #include "run_tool.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,10 @@ class AdoptFrom : public ::testing::Test {
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
   void TearDown() override { fs::remove_all(dir_); }
+  // A run of `lines` killed before each of its file operations, then run
+  // again: `documents` and every entry end as after an undisturbed run.
+  void killedAtEveryWriteThenRunAgain(const std::string& lines, const std::vector<std::string>& options,
+                                      const std::set<std::string>& documents);
 
   ToolResult run(std::vector<std::string> args, const std::string& home = "inst", std::vector<std::string> env = {},
                  const std::string& input = "") {
@@ -172,14 +177,14 @@ TEST_F(AdoptFrom, ABadLineIsRefusedBeforeAnythingIsAdopted) {
 // A run killed before any write, sync, rename, delete or truncation of any
 // file of the installation, then run again: entries and documents end as
 // after an undisturbed run, no line adopted twice, no half document left.
-TEST_F(AdoptFrom, KilledAtEveryWriteThenRunAgain) {
+void AdoptFrom::killedAtEveryWriteThenRunAgain(const std::string& lines, const std::vector<std::string>& options,
+                                              const std::set<std::string>& documents) {
   // The sources are entered beforehand: a capture killed halfway is the
   // capture's own case, not the adoption's.
   for (const char* kind : {"01", "02"}) ASSERT_EQ(run({"capture", "--all", kind}).exitCode, 0);
-  // One target document is made from its source, one is there already.
-  std::string f = file("24000316 A2400017 02 01\nR2400051 24000311 05 02\n");
-  const std::vector<std::string> args{"adopt", "--from", f, "--mark", "--status", "2"};
-  const std::set<std::string> documents{"24000316", "R2400051"};  // the targets: adoption writes no other
+  std::string f = file(lines);
+  std::vector<std::string> args{"adopt", "--from", f};
+  args.insert(args.end(), options.begin(), options.end());
   auto fresh = [&](const fs::path& to) {
     fs::remove_all(to);
     fs::copy(dir_ / "inst", to, fs::copy_options::recursive);
@@ -200,7 +205,9 @@ TEST_F(AdoptFrom, KilledAtEveryWriteThenRunAgain) {
   auto undisturbed = run(args, "whole", shim(whole, 0));
   ASSERT_EQ(undisturbed.exitCode, 0) << undisturbed.err;
   const auto expected = state("whole", documents);
-  ASSERT_EQ(entry("05", "R2400051", "whole")["belegstatus"], "2");
+  if (std::find(options.begin(), options.end(), "--status") != options.end()) {
+    ASSERT_EQ(entry("05", "R2400051", "whole")["belegstatus"], "2");
+  }
   long operations = 0;
   std::ifstream log(dir_ / "whole.log");
   for (std::string line; std::getline(log, line);) ++operations;
@@ -220,6 +227,19 @@ TEST_F(AdoptFrom, KilledAtEveryWriteThenRunAgain) {
     // a killed build's leftover is cleared by the rerun
     EXPECT_EQ(differences(state("run", documents), expected), std::vector<std::string>{});
   }
+}
+
+TEST_F(AdoptFrom, KilledAtEveryWriteThenRunAgain) {
+  // One target document is made from its source, one is there already; the
+  // targets are the only documents an adoption writes.
+  killedAtEveryWriteThenRunAgain("24000316 A2400017 02 01\nR2400051 24000311 05 02\n", {"--mark", "--status", "2"},
+                                 {"24000316", "R2400051"});
+}
+
+// In mode 2 an order counts its invoices: a line killed between the order's
+// write and the invoice's is put back before it is adopted again.
+TEST_F(AdoptFrom, KilledAtEveryWriteInModeTwoCountsEachInvoiceOnce) {
+  killedAtEveryWriteThenRunAgain("R2400051 24000311 05 02\n", {"--mark", "--mode", "2"}, {"R2400051"});
 }
 
 }  // namespace

@@ -3,8 +3,18 @@
 #include "csv.h"
 #include "progress.h"
 
+#include "omfile.h"
+
 #include <Q6Host/record_run.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -47,6 +57,63 @@ std::pair<Result, std::string> adoptLine(Session& s, AdoptArgs& a) {
   }
 }
 
+// The line being adopted, with its source entry as it was before. The
+// module writes the source (its mark, in mode 2 its invoice counter) first
+// and stamps the target last: a process killed between the two leaves the
+// source changed for an adoption that did not happen, and the next run puts
+// the source back before it adopts the line again.
+std::filesystem::path pendingFile(const Session& s) { return s.homeDir() / "adopt-pending"; }
+
+std::string hexOf(const std::vector<uint8_t>& bytes) {
+  std::string out = bytes.empty() ? "-" : "";
+  char two[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(two, sizeof two, "%02x", b);
+    out += two;
+  }
+  return out;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+// On the disk before the source's write can be: written whole, synced.
+void notePending(const std::filesystem::path& file, const AdoptArgs& a) {
+  std::vector<uint8_t> before;
+  if (omFileExists(a.sourceKind)) before = OmFile(a.sourceKind).get(a.source);
+  const std::string text = a.target + " " + a.source + " " + a.targetKind + " " + a.sourceKind + " " + hexOf(before) + "\n";
+  const std::string temp = file.string() + ".new";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fdatasync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;
+  if (int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ok = ok && ::fsync(dir) == 0;
+    ::close(dir);
+  }
+  if (!ok) throw UserError("cannot write " + file.string() + " (the line being adopted): " + std::strerror(errno));
+}
+
+// What an interrupted run left: the source of its last line back as it was,
+// unless that adoption was made after all.
+void settlePending(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) return;
+  AdoptArgs a;
+  std::string hex;
+  if (in >> a.target >> a.source >> a.targetKind >> a.sourceKind >> hex && hex != "-" && !adoptionGuard(a).done &&
+      omFileExists(a.sourceKind)) {
+    OmFile om(a.sourceKind);
+    std::vector<uint8_t> before = bytesOf(hex), now = om.get(a.source);
+    if (!now.empty() && now.size() == before.size() && now != before) om.put(a.source, before);
+  }
+  in.close();
+  std::filesystem::remove(file);
+}
+
 }  // namespace
 
 // Every line is checked before the first adoption.
@@ -74,6 +141,8 @@ void runAdoptFrom(Session& s, const std::string& file, const AdoptArgs& common) 
 
   size_t counts[4] = {};
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  const std::filesystem::path pending = pendingFile(s);
+  settlePending(pending);
   {
     // Writes become durable together, every 50 ms and at the end.
     q6host::RecordRun run;
@@ -83,6 +152,7 @@ void runAdoptFrom(Session& s, const std::string& file, const AdoptArgs& common) 
       bar.show(done++, l.target);
       AdoptArgs a = common;
       a.target = l.target, a.source = l.source, a.targetKind = l.targetKind, a.sourceKind = l.sourceKind;
+      notePending(pending, a);
       auto [result, why] = adoptLine(s, a);
       ++counts[static_cast<int>(result)];
       nlohmann::ordered_json j{{"line", l.number},        {"target", l.target},         {"source", l.source},
@@ -98,6 +168,7 @@ void runAdoptFrom(Session& s, const std::string& file, const AdoptArgs& common) 
       }
     }
     run.finish();
+    std::filesystem::remove(pending);
     bar.finish();
   }
 

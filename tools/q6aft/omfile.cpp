@@ -14,7 +14,7 @@
 namespace q6cli {
 namespace {
 
-constexpr short kGetEqual = 5, kGetNext = 6, kGetFirst = 12;
+constexpr short kUpdate = 3, kGetEqual = 5, kGetNext = 6, kGetFirst = 12;
 constexpr short kEof = 9, kNotFound = 4, kShortBuffer = 22;
 
 // Appends the UTF-8 of n characters; a lone surrogate becomes U+FFFD, so
@@ -160,6 +160,18 @@ std::vector<uint8_t> OmFile::get(const std::string& docnr) {
     throw UserError("reading entry " + docnr + " of the order management of kind " + kind_ + " failed: " +
                     q6host::recordManagerTrouble(status));
   return image;
+}
+
+void OmFile::put(const std::string& docnr, std::vector<uint8_t> image) {
+  if (get(docnr).empty()) throw UserError("no entry " + docnr + " in the order management of kind " + kind_);
+  B_BufferAddress addr(image.data(), image.size());
+  B_String keyBuf = B_String::fromUtf8(docnr);
+  keyBuf += B_String(u' ', 8 - keyBuf.len());
+  short op = kUpdate, status = 0, dataLen = static_cast<short>(image.size()), lo = addr.lo(), hi = addr.hi(), keyNr = 0;
+  runOperation([&] { P_auftdateizugriff(op, keyNr, keyBuf, dataLen, lo, hi, posBlock_, open_, status); });
+  if (status != 0)
+    throw UserError("writing entry " + docnr + " of the order management of kind " + kind_ + " failed: " +
+                    q6host::recordManagerTrouble(status));
 }
 
 void entryFields(const std::vector<uint8_t>& image, const std::string& kind, std::vector<EntryField>& out) {

@@ -67,6 +67,8 @@ class OmFile {
   bool contains(const std::string& docnr);
   // The entry's record image; empty when there is none.
   std::vector<uint8_t> get(const std::string& docnr);
+  // Writes `image` over the entry of `docnr` (a UserError when it fails).
+  void put(const std::string& docnr, std::vector<uint8_t> image);
 
  private:
   std::string kind_;
