@@ -253,8 +253,7 @@ void BuiltDocument::place() {
   recman::Engine engine{optionsFor(storage_)};
   if (recman::Status st = engine.rename(temp_.string(), file_.string()))
     throw std::runtime_error(statusText("cannot write", file_, st));
-  std::error_code ec;
-  for (const char* suffix : {"-wal", "-shm", "-journal", ".lck"}) fs::remove(temp_.string() + suffix, ec);
+  removeWithCompanions(temp_);  // what is left beside the old name
   temp_.clear();
 }
 

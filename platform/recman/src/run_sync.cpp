@@ -30,12 +30,6 @@ sqlite3_file* fileOf(SqliteFile& f, int op) {
   return p;
 }
 
-std::string folderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Enough syncs in flight that most of them share a journal commit.
 constexpr size_t kSyncThreads = 16;
 

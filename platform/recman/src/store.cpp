@@ -86,12 +86,6 @@ bool rollbackJournal(sqlite3* db) {
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-std::string folderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // An unused name beside `path` to build the file under.
 std::string temporaryName(const std::string& path) {
   static std::atomic<unsigned> counter{0};
@@ -185,6 +179,12 @@ Status writeSchema(sqlite3* db, const FileSpec& spec, bool inPlace) {
 }
 
 }  // namespace
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 int moveInto(const std::string& from, const std::string& to, bool replace) {
   // The moved file is locked against every connection until the log, index

@@ -130,6 +130,8 @@ bool noteClosed(SqliteFile& f);
 // connections stay sound, anything else is replaced.
 Status createFile(const std::string& path, const FileSpec& spec, const Options& options, bool replace);
 Status readSpec(sqlite3* db, FileSpec& spec);
+// The folder a path names its file in ("." for a bare name).
+std::string folderOf(const std::string& path);
 // Renames a closed file (without `replace` only to a free name), and removes
 // what a file that had the new name before left beside it; 0 or an errno
 // value, EBUSY while a connection uses the file.
