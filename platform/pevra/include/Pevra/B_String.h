@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+// Appends the UTF-8 of one code point.
+void B_appendUtf8(char32_t cp, std::string& out);
+
 class B_String {
  public:
   B_String() = default;
